@@ -1,0 +1,106 @@
+# Build-time settings of Kellenglanz: the one place where they are defined.
+#
+# Defaults live in build-settings.json at the repository root (local builds
+# against the emulator). A release build overrides any of them at configure
+# time, for instance
+#
+#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+#     -DKELLENGLANZ_PROJECT_URL=https://abcdefghijklmnop.supabase.co \
+#     -DKELLENGLANZ_PUBLISHABLE_KEY=sb_publishable_...
+#
+# The effective values are written to ${CMAKE_BINARY_DIR}/build-settings.json,
+# which the front-end build reads (the interface receives them as constants)
+# and to a generated header for the shell. Nothing is read at run time.
+
+file(READ "${PROJECT_SOURCE_DIR}/build-settings.json" _kg_defaults)
+
+macro(_kg_setting var json_path doc)
+  string(JSON _kg_default GET "${_kg_defaults}" ${json_path})
+  set(${var} "${_kg_default}" CACHE STRING "${doc}")
+endmacro()
+
+_kg_setting(KELLENGLANZ_PROJECT_URL projectUrl
+  "Backend project URL (REST, auth and storage endpoints live below it)")
+_kg_setting(KELLENGLANZ_PUBLISHABLE_KEY publishableKey
+  "Publishable client key of the backend project (46 characters)")
+_kg_setting(KELLENGLANZ_BACKEND_ORIGIN_PATTERN backendOriginPattern
+  "Backend origin pattern of the content policy; empty derives it from the project URL")
+_kg_setting(KELLENGLANZ_APP_IDENTIFIER applicationIdentifier
+  "Reverse-domain application identifier (names the data folder)")
+_kg_setting(KELLENGLANZ_CLIENT_INFO clientInfo
+  "Value of the X-Client-Info header (name/version)")
+_kg_setting(KELLENGLANZ_EMAIL_PLACEHOLDER emailPlaceholder
+  "Sample e-mail address shown as placeholder on the account screens")
+_kg_setting(KELLENGLANZ_SOCIAL_HANDLE socialHandle
+  "Social-media handle shown on the info screen")
+_kg_setting(KELLENGLANZ_LINK_INSTAGRAM "links;instagram" "Info screen: social-media profile link")
+_kg_setting(KELLENGLANZ_LINK_FEEDBACK "links;feedback" "Info screen: feedback link")
+_kg_setting(KELLENGLANZ_LINK_MEATLESS "links;meatless" "Info screen: meat-free food in the association")
+_kg_setting(KELLENGLANZ_LINK_PROVEG "links;proveg" "Info screen: ProVeg link")
+_kg_setting(KELLENGLANZ_LINK_VEGANUARY "links;veganuary" "Info screen: Veganuary link")
+_kg_setting(KELLENGLANZ_LINK_EATTHIS "links;eatThis" "Info screen: eat this! link")
+
+# Derive the policy's backend origin pattern from the project URL unless one
+# was given: a host with three or more labels becomes a wildcard over its
+# parent domain (https://x.supabase.co -> https://*.supabase.co); an IP
+# address or short host stays as the exact origin.
+if(KELLENGLANZ_BACKEND_ORIGIN_PATTERN STREQUAL "")
+  if(NOT KELLENGLANZ_PROJECT_URL MATCHES "^(https?)://([^/:]+)(:[0-9]+)?/?$")
+    message(FATAL_ERROR "KELLENGLANZ_PROJECT_URL must be an http(s) URL with a host and no path: ${KELLENGLANZ_PROJECT_URL}")
+  endif()
+  set(_kg_scheme "${CMAKE_MATCH_1}")
+  set(_kg_host "${CMAKE_MATCH_2}")
+  set(_kg_port "${CMAKE_MATCH_3}")
+  string(REPLACE "." ";" _kg_labels "${_kg_host}")
+  list(LENGTH _kg_labels _kg_nlabels)
+  if(_kg_host MATCHES "^[0-9.]+$" OR _kg_nlabels LESS 3)
+    set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://${_kg_host}${_kg_port}")
+  else()
+    list(REMOVE_AT _kg_labels 0)
+    list(JOIN _kg_labels "." _kg_parent)
+    set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://*.${_kg_parent}${_kg_port}")
+  endif()
+else()
+  set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${KELLENGLANZ_BACKEND_ORIGIN_PATTERN}")
+endif()
+
+string(LENGTH "${KELLENGLANZ_PUBLISHABLE_KEY}" _kg_keylen)
+if(NOT _kg_keylen EQUAL 46)
+  message(WARNING "KELLENGLANZ_PUBLISHABLE_KEY has ${_kg_keylen} characters; publishable keys have 46")
+endif()
+
+# Quotes a value as a JSON string.
+function(_kg_json_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# The effective settings for the front-end build.
+set(KELLENGLANZ_SETTINGS_FILE "${CMAKE_BINARY_DIR}/build-settings.json")
+set(_kg_json "{}")
+foreach(_pair
+    "projectUrl;KELLENGLANZ_PROJECT_URL"
+    "publishableKey;KELLENGLANZ_PUBLISHABLE_KEY"
+    "backendOriginPattern;KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN"
+    "applicationIdentifier;KELLENGLANZ_APP_IDENTIFIER"
+    "clientInfo;KELLENGLANZ_CLIENT_INFO"
+    "emailPlaceholder;KELLENGLANZ_EMAIL_PLACEHOLDER"
+    "socialHandle;KELLENGLANZ_SOCIAL_HANDLE")
+  list(GET _pair 0 _key)
+  list(GET _pair 1 _var)
+  _kg_json_string(_kg_value "${${_var}}")
+  string(JSON _kg_json SET "${_kg_json}" "${_key}" "${_kg_value}")
+endforeach()
+set(_kg_links "{}")
+foreach(_pair
+    "instagram;KELLENGLANZ_LINK_INSTAGRAM" "feedback;KELLENGLANZ_LINK_FEEDBACK"
+    "meatless;KELLENGLANZ_LINK_MEATLESS" "proveg;KELLENGLANZ_LINK_PROVEG"
+    "veganuary;KELLENGLANZ_LINK_VEGANUARY" "eatThis;KELLENGLANZ_LINK_EATTHIS")
+  list(GET _pair 0 _key)
+  list(GET _pair 1 _var)
+  _kg_json_string(_kg_value "${${_var}}")
+  string(JSON _kg_links SET "${_kg_links}" "${_key}" "${_kg_value}")
+endforeach()
+string(JSON _kg_json SET "${_kg_json}" links "${_kg_links}")
+file(CONFIGURE OUTPUT "${KELLENGLANZ_SETTINGS_FILE}" CONTENT "${_kg_json}\n" @ONLY)

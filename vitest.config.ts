@@ -1,0 +1,16 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import { resolve } from "node:path";
+import { loadBuildSettings } from "./ui/settings/load";
+
+export default defineConfig({
+  plugins: [react()],
+  define: {
+    __KELLENGLANZ_SETTINGS__: JSON.stringify(loadBuildSettings(process.env.KELLENGLANZ_SETTINGS_FILE)),
+  },
+  resolve: { alias: { "@ui": resolve(__dirname, "ui") } },
+  test: {
+    include: ["ui/**/*.test.{ts,tsx}"],
+    environment: "jsdom",
+  },
+});
