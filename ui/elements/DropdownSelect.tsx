@@ -1,0 +1,117 @@
+import { Select } from "radix-ui";
+import { CheckIcon, ChevronDownIcon, ChevronUpIcon } from "lucide-react";
+import { cn } from "@ui/theme/cn";
+
+export type DropdownOption = {
+  /** Never empty: a "nothing" entry carries a value of its own. */
+  value: string;
+  label: string;
+};
+
+export type DropdownSelectProps = {
+  options: readonly DropdownOption[];
+  /** The chosen value; null, undefined or "" shows the placeholder. */
+  value: string | null | undefined;
+  onValueChange: (value: string) => void;
+  placeholder?: string;
+  /** Width of the closed face as a CSS length; full width when not given. */
+  width?: string;
+  size?: "default" | "small";
+  id?: string;
+  name?: string;
+  disabled?: boolean;
+  "aria-label"?: string;
+  "aria-invalid"?: boolean;
+  className?: string;
+};
+
+/** Single choice from a short fixed list. */
+export function DropdownSelect({
+  options,
+  value,
+  onValueChange,
+  placeholder,
+  width,
+  size = "default",
+  id,
+  name,
+  disabled,
+  "aria-label": ariaLabel,
+  "aria-invalid": ariaInvalid,
+  className,
+}: DropdownSelectProps) {
+  const chosen = value ?? "";
+  // A stored value missing from the list is still shown as it is rather
+  // than hidden behind the placeholder.
+  const label = chosen === "" ? undefined : (options.find((o) => o.value === chosen)?.label ?? chosen);
+  return (
+    <Select.Root value={chosen} onValueChange={onValueChange} disabled={disabled} name={name}>
+      <Select.Trigger
+        id={id}
+        aria-label={ariaLabel}
+        aria-invalid={ariaInvalid}
+        data-slot="dropdown-select"
+        data-size={size}
+        style={width ? { width } : undefined}
+        className={cn(
+          "flex w-full items-center justify-between gap-2 rounded-md border border-input bg-transparent px-3 py-2 text-sm whitespace-nowrap shadow-xs transition-[color,box-shadow]",
+          "outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50",
+          "aria-invalid:border-destructive aria-invalid:ring-destructive/20 dark:aria-invalid:ring-destructive/40",
+          "disabled:cursor-not-allowed disabled:opacity-50 data-[placeholder]:text-muted-foreground",
+          "dark:bg-input/30 dark:hover:bg-input/50",
+          "data-[size=default]:h-9 data-[size=small]:h-8",
+          "[&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4",
+          "*:data-[slot=dropdown-select-value]:line-clamp-1 *:data-[slot=dropdown-select-value]:flex *:data-[slot=dropdown-select-value]:items-center",
+          className,
+        )}
+      >
+        <Select.Value data-slot="dropdown-select-value" placeholder={placeholder}>
+          {label}
+        </Select.Value>
+        <Select.Icon asChild>
+          <ChevronDownIcon className="size-4 opacity-50" />
+        </Select.Icon>
+      </Select.Trigger>
+      <Select.Portal>
+        <Select.Content
+          data-slot="dropdown-select-content"
+          position="popper"
+          sideOffset={4}
+          className={cn(
+            "relative z-50 max-h-(--radix-select-content-available-height) min-w-[8rem] origin-(--radix-select-content-transform-origin) overflow-x-hidden overflow-y-auto rounded-md border bg-popover text-popover-foreground shadow-md",
+            "data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=closed]:zoom-out-95 data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-95",
+            "data-[side=bottom]:translate-y-1 data-[side=bottom]:slide-in-from-top-2 data-[side=top]:-translate-y-1 data-[side=top]:slide-in-from-bottom-2",
+          )}
+        >
+          <Select.ScrollUpButton className="flex cursor-default items-center justify-center py-1">
+            <ChevronUpIcon className="size-4" />
+          </Select.ScrollUpButton>
+          <Select.Viewport className="h-(--radix-select-trigger-height) w-full min-w-(--radix-select-trigger-width) scroll-my-1 p-1">
+            {options.map((option) => (
+              <Select.Item
+                key={option.value}
+                value={option.value}
+                data-slot="dropdown-select-item"
+                className={cn(
+                  "relative flex w-full cursor-default items-center gap-2 rounded-sm py-1.5 pr-8 pl-2 text-sm outline-hidden select-none",
+                  "focus:bg-accent focus:text-accent-foreground data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground",
+                  "data-[disabled]:pointer-events-none data-[disabled]:opacity-50",
+                )}
+              >
+                <span className="absolute right-2 flex size-3.5 items-center justify-center">
+                  <Select.ItemIndicator>
+                    <CheckIcon className="size-4" />
+                  </Select.ItemIndicator>
+                </span>
+                <Select.ItemText>{option.label}</Select.ItemText>
+              </Select.Item>
+            ))}
+          </Select.Viewport>
+          <Select.ScrollDownButton className="flex cursor-default items-center justify-center py-1">
+            <ChevronDownIcon className="size-4" />
+          </Select.ScrollDownButton>
+        </Select.Content>
+      </Select.Portal>
+    </Select.Root>
+  );
+}

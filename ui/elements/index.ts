@@ -1,0 +1,13 @@
+export { Badge, type BadgeProps, type BadgeVariant } from "./Badge";
+export { Button, buttonVariants, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
+export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "./Card";
+export { Chip, chipVariants, type ChipProps, type ChipVariant } from "./Chip";
+export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { DropdownSelect, type DropdownOption, type DropdownSelectProps } from "./DropdownSelect";
+export { Label } from "./Label";
+export { MemberAvatar, type MemberAvatarProps } from "./MemberAvatar";
+export { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, type MenuItemProps } from "./Menu";
+export { Separator } from "./Separator";
+export { TextArea, type TextAreaProps } from "./TextArea";
+export { TextField, type TextFieldProps } from "./TextField";
+export { Tooltip, TooltipProvider, type TooltipProps } from "./Tooltip";
