@@ -1,6 +1,9 @@
-// Picture helpers used by the stores: public addresses of the two buckets.
+// Picture helpers used by the stores: public addresses of the two buckets and
+// the upload of an image file.
 import { settings } from "@ui/settings";
+import type { BackendClient } from "./client";
 import { endpointsFor, publicObjectUrl } from "./endpoints";
+import { backend } from "./instance";
 
 export const RECIPE_IMAGES_BUCKET = "recipe-images";
 export const AVATARS_BUCKET = "avatars";
@@ -15,4 +18,33 @@ export function publicRecipeImageUrl(path: string): string {
 /** Public URL of an object (its `avatar_path`) in the bucket "avatars". */
 export function publicAvatarUrl(path: string): string {
   return publicObjectUrl(storageEndpoint, AVATARS_BUCKET, path);
+}
+
+export const IMAGE_TYPES: readonly string[] = ["image/jpeg", "image/png", "image/webp", "image/gif"];
+
+/** The extension of a file name, lower-cased; "jpg" when there is none. */
+export function imageExtension(fileName: string): string {
+  const dot = fileName.lastIndexOf(".");
+  if (dot < 0 || dot === fileName.length - 1) return "jpg";
+  return fileName.slice(dot + 1).toLowerCase();
+}
+
+/**
+ * Uploads an image (JPEG, PNG, WebP or GIF) to `<basePath>.<extension>` in
+ * the bucket and returns that object path. Throws for another media type
+ * ("Unsupported file type: <type>") and with the service's BackendError when
+ * the upload is refused.
+ */
+export async function uploadImageFile(
+  file: File,
+  bucket: string,
+  basePath: string,
+  upsert = false,
+  client: Pick<BackendClient, "storage"> = backend,
+): Promise<string> {
+  if (!IMAGE_TYPES.includes(file.type)) throw new Error(`Unsupported file type: ${file.type}`);
+  const path = `${basePath}.${imageExtension(file.name)}`;
+  const { error } = await client.storage.from(bucket).upload(path, file, { upsert, contentType: file.type });
+  if (error) throw error;
+  return path;
 }
