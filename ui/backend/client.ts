@@ -191,15 +191,16 @@ function signOutRefusalIgnored(error: BackendError): boolean {
 
 /**
  * Runs session operations one at a time under the session lock. An operation
- * started while this client holds the lock (for instance by a subscriber
- * callback that issues a request) does not wait for the holder: it is queued
- * behind the other operations started during that hold, and the lock is
- * released once the holder and its queue are done. So callbacks never
- * deadlock on the operation that called them.
+ * started while this client holds the lock (typically by a subscriber
+ * callback that issues a request while an event is being sent) does not wait
+ * for the lock: it joins the holder's turn and runs at once, and the lock is
+ * released only after the holder and everything that joined it are done.
+ * Nothing that joined waits on anything else that joined, so a callback can
+ * never deadlock on the operation that called it, however deeply nested.
  */
 class SessionWork {
   private holding = false;
-  private queueTail: Promise<unknown> = Promise.resolve();
+  private joined = new Set<Promise<unknown>>();
 
   constructor(
     private readonly lock: SessionLock,
@@ -207,7 +208,7 @@ class SessionWork {
   ) {}
 
   async run<T>(operation: () => Promise<T>): Promise<T> {
-    if (this.holding) return this.enqueue(operation);
+    if (this.holding) return this.join(operation);
     const release = await this.lock.acquire(LOCK_WAIT_MS, this.timers);
     return this.hold(release, operation);
   }
@@ -220,12 +221,14 @@ class SessionWork {
     return { ran: true, value: await this.hold(release, operation) };
   }
 
-  private enqueue<T>(operation: () => Promise<T>): Promise<T> {
-    const result = this.queueTail.then(operation);
-    this.queueTail = result.then(
+  private join<T>(operation: () => Promise<T>): Promise<T> {
+    const result = operation();
+    const settled = result.then(
       () => undefined,
       () => undefined,
     );
+    this.joined.add(settled);
+    void settled.then(() => this.joined.delete(settled));
     return result;
   }
 
@@ -234,14 +237,10 @@ class SessionWork {
     try {
       const result = operation();
       await result.catch(() => undefined);
-      for (let tail = this.queueTail; ; tail = this.queueTail) {
-        await tail;
-        if (tail === this.queueTail) break;
-      }
+      while (this.joined.size > 0) await Promise.all([...this.joined]);
       return await result;
     } finally {
       this.holding = false;
-      this.queueTail = Promise.resolve();
       release();
     }
   }
