@@ -1,0 +1,34 @@
+#pragma once
+// An error answer of the REST interface: the HTTP status plus the
+// {code, details, hint, message} body every refusal carries.
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace kg {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+struct ApiError : std::runtime_error {
+  int status;
+  std::string code;
+  json details;  // string or null (or an array for ambiguous embeddings)
+  json hint;     // string or null
+
+  ApiError(int status, std::string code, const std::string& message,
+           json details = nullptr, json hint = nullptr)
+      : std::runtime_error(message), status(status), code(std::move(code)),
+        details(std::move(details)), hint(std::move(hint)) {}
+
+  ordered_json body() const {
+    ordered_json b;
+    b["code"] = code;
+    b["details"] = details;
+    b["hint"] = hint;
+    b["message"] = what();
+    return b;
+  }
+};
+
+}  // namespace kg

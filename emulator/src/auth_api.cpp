@@ -1,0 +1,418 @@
+#include "auth_api.hpp"
+
+#include <ctime>
+
+#include "jwt.hpp"
+#include "log.hpp"
+#include "password.hpp"
+#include "secrets.hpp"
+
+namespace kg {
+namespace {
+
+constexpr size_t kMinPasswordLength = 8;
+constexpr long long kRefreshReuseSeconds = 10;
+
+struct AuthFailure {
+  int status;
+  std::string code;
+  std::string message;
+  json extra = json::object();
+};
+
+AuthFailure invalidCredentials() { return {400, "invalid_credentials", "Invalid login credentials"}; }
+
+// The user as the auth service shows it.
+const char* kUserJsonSql = R"SQL(
+select json_build_object(
+  'id', u.id,
+  'aud', coalesce(u.aud, 'authenticated'),
+  'role', coalesce(u.role, 'authenticated'),
+  'email', coalesce(u.email, ''),
+  'email_confirmed_at', u.email_confirmed_at,
+  'phone', coalesce(to_jsonb(u)->>'phone', ''),
+  'confirmation_sent_at', to_jsonb(u)->'confirmation_sent_at',
+  'confirmed_at', u.email_confirmed_at,
+  'last_sign_in_at', u.last_sign_in_at,
+  'app_metadata', coalesce(u.raw_app_meta_data, '{}'::jsonb),
+  'user_metadata', coalesce(u.raw_user_meta_data, '{}'::jsonb),
+  'identities', (select coalesce(json_agg(to_jsonb(i) order by i.created_at), '[]'::json)
+                 from auth.identities i where i.user_id = u.id),
+  'created_at', u.created_at,
+  'updated_at', u.updated_at,
+  'is_anonymous', coalesce(u.is_anonymous, false))::text
+from auth.users u where u.id = $1::uuid
+)SQL";
+
+json userJson(pg::Connection& c, const std::string& id) {
+  auto r = c.exec(kUserJsonSql, {id});
+  if (r.rows() == 0) throw AuthFailure{403, "user_not_found", "User from sub claim in JWT does not exist"};
+  return json::parse(r.text(0, 0));
+}
+
+HttpResponse jsonResponse(int status, const json& body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = body.dump();
+  r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+  return r;
+}
+
+json parseJsonBody(const HttpRequest& req) {
+  if (req.body.empty()) return json::object();
+  try {
+    json j = json::parse(req.body);
+    if (!j.is_object()) throw AuthFailure{400, "bad_json", "Could not parse request body as JSON: expected an object"};
+    return j;
+  } catch (const json::exception&) {
+    throw AuthFailure{400, "bad_json", "Could not parse request body as JSON"};
+  }
+}
+
+std::string stringField(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool validEmail(const std::string& e) {
+  if (e.size() < 3 || e.size() > 255) return false;
+  auto at = e.find('@');
+  if (at == std::string::npos || at == 0 || at != e.rfind('@') || at + 1 >= e.size()) return false;
+  for (unsigned char c : e)
+    if (c <= ' ' || c == 0x7f) return false;
+  return e.find('.', at) != std::string::npos;
+}
+
+void checkPassword(const std::string& pw) {
+  if (pw.size() < kMinPasswordLength)
+    throw AuthFailure{422, "weak_password", "Password should be at least 8 characters",
+                      {{"weak_password", {{"reasons", json::array({"length"})}}}}};
+  if (pw.size() > 72) throw AuthFailure{422, "weak_password", "Password cannot be longer than 72 characters"};
+}
+
+long long now() { return static_cast<long long>(std::time(nullptr)); }
+
+// Access token plus the session answer of the token endpoint.
+json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
+                   const std::string& sessionId, const std::string& refreshToken, long long authTime) {
+  json user = userJson(c, userId);
+  long long iat = now();
+  long long exp = iat + ctx.options.tokenLifetime;
+  json claims = {
+      {"iss", ctx.issuer},
+      {"sub", userId},
+      {"aud", "authenticated"},
+      {"exp", exp},
+      {"iat", iat},
+      {"email", user.value("email", "")},
+      {"phone", user.value("phone", "")},
+      {"app_metadata", user["app_metadata"]},
+      {"user_metadata", user["user_metadata"]},
+      {"role", "authenticated"},
+      {"aal", "aal1"},
+      {"amr", json::array({{{"method", "password"}, {"timestamp", authTime}}})},
+      {"session_id", sessionId},
+      {"is_anonymous", user.value("is_anonymous", false)},
+  };
+  return {{"access_token", jwt::sign(claims, ctx.jwtSecret)},
+          {"token_type", "bearer"},
+          {"expires_in", ctx.options.tokenLifetime},
+          {"expires_at", exp},
+          {"refresh_token", refreshToken},
+          {"user", user}};
+}
+
+std::string newRefreshToken(pg::Connection& c, const std::string& userId, const std::string& sessionId,
+                            const std::optional<std::string>& parent) {
+  std::string token = secrets::randomToken(40);
+  c.exec(
+      "insert into auth.refresh_tokens(token, user_id, revoked, parent, session_id, created_at, updated_at) "
+      "values ($1, $2, false, $3, $4::uuid, now(), now())",
+      {token, userId, parent ? pg::Param(*parent) : pg::Param(std::nullopt), sessionId});
+  return token;
+}
+
+json startSession(Context& ctx, pg::Connection& c, const std::string& userId, const HttpRequest& req) {
+  std::string sessionId = secrets::uuid4();
+  std::string agent = req.header("user-agent").substr(0, 512);
+  c.exec(
+      "insert into auth.sessions(id, user_id, created_at, updated_at, user_agent) "
+      "values ($1::uuid, $2::uuid, now(), now(), $3)",
+      {sessionId, userId, agent});
+  c.exec("update auth.users set last_sign_in_at = now(), updated_at = now() where id = $1::uuid", {userId});
+  std::string refresh = newRefreshToken(c, userId, sessionId, std::nullopt);
+  return sessionAnswer(ctx, c, userId, sessionId, refresh, now());
+}
+
+// The signed-in caller of logout and user: a valid access token.
+Caller requireUser(Context& ctx, const HttpRequest& req) {
+  auto id = ctx.identify(req);
+  using F = Identification::Failure;
+  if (id.failure == F::NoApiKey || id.failure == F::BadApiKey)
+    throw AuthFailure{401, "no_api_key", "Invalid API key"};
+  if (id.failure == F::ExpiredToken)
+    throw AuthFailure{401, "bad_jwt", "JWT expired"};
+  if (id.failure == F::BadToken)
+    throw AuthFailure{401, "bad_jwt", "invalid JWT: unable to parse or verify signature"};
+  if (id.caller.token.empty() || id.caller.sub().empty())
+    throw AuthFailure{401, "no_authorization", "This endpoint requires a valid Bearer token"};
+  return id.caller;
+}
+
+void requireSession(pg::Connection& c, const Caller& caller) {
+  std::string sid = caller.claims.value("session_id", "");
+  if (sid.empty()) return;
+  if (c.exec("select 1 from auth.sessions where id = $1::uuid", {sid}).rows() == 0)
+    throw AuthFailure{403, "session_not_found", "Session from session_id claim in JWT does not exist"};
+}
+
+HttpResponse signup(Context& ctx, const HttpRequest& req) {
+  json body = parseJsonBody(req);
+  std::string email = lower(stringField(body, "email"));
+  std::string pw = stringField(body, "password");
+  if (email.empty()) throw AuthFailure{400, "validation_failed", "To signup, please provide your email"};
+  if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
+  if (pw.empty()) throw AuthFailure{422, "weak_password", "Signup requires a valid password"};
+  checkPassword(pw);
+  json data = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
+  std::string hashed = password::hash(pw);
+  bool confirmNow = !ctx.options.confirmSignups;
+  auto lease = ctx.pool->acquire();
+  json answer = pg::transaction(*lease, [&]() -> json {
+    auto& c = *lease;
+    if (c.exec("select 1 from auth.users where lower(email) = $1 for update", {email}).rows() > 0)
+      throw AuthFailure{422, "user_already_exists", "User already registered"};
+    std::string id = secrets::uuid4();
+    json app = {{"provider", "email"}, {"providers", json::array({"email"})}};
+    c.exec(
+        "insert into auth.users(id, aud, role, email, encrypted_password, email_confirmed_at, "
+        "raw_app_meta_data, raw_user_meta_data, created_at, updated_at, is_anonymous) "
+        "values ($1::uuid, 'authenticated', 'authenticated', $2, $3, case when $4 then now() end, "
+        "$5::jsonb, $6::jsonb, now(), now(), false)",
+        {id, email, hashed, confirmNow ? "true" : "false", app.dump(), data.dump()});
+    json identity = {{"sub", id}, {"email", email}, {"email_verified", confirmNow}, {"phone_verified", false}};
+    c.exec(
+        "insert into auth.identities(provider_id, user_id, identity_data, provider, created_at, updated_at) "
+        "values ($1, $1::uuid, $2::jsonb, 'email', now(), now())",
+        {id, identity.dump()});
+    if (confirmNow) return startSession(ctx, c, id, req);
+    return userJson(c, id);
+  });
+  return jsonResponse(200, answer);
+}
+
+HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
+  json body = parseJsonBody(req);
+  std::string email = lower(stringField(body, "email"));
+  std::string pw = stringField(body, "password");
+  if (email.empty() || pw.empty()) throw invalidCredentials();
+  auto lease = ctx.pool->acquire();
+  auto& c = *lease;
+  auto r = c.exec(
+      "select id::text, coalesce(encrypted_password, ''), email_confirmed_at is not null, "
+      "coalesce(banned_until > now(), false), deleted_at is not null "
+      "from auth.users where lower(email) = $1",
+      {email});
+  if (r.rows() != 1) throw invalidCredentials();
+  std::string id = r.text(0, 0);
+  if (!password::verify(pw, r.text(0, 1)) || r.text(0, 4) == "t") throw invalidCredentials();
+  if (r.text(0, 2) != "t") throw AuthFailure{400, "email_not_confirmed", "Email not confirmed"};
+  if (r.text(0, 3) == "t") throw AuthFailure{400, "user_banned", "User is banned"};
+  json answer = pg::transaction(c, [&] { return startSession(ctx, c, id, req); });
+  return jsonResponse(200, answer);
+}
+
+HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
+  json body = parseJsonBody(req);
+  std::string token = stringField(body, "refresh_token");
+  if (token.empty()) throw AuthFailure{400, "validation_failed", "refresh_token required"};
+  auto lease = ctx.pool->acquire();
+  auto& c = *lease;
+  std::optional<AuthFailure> failure;
+  json answer = pg::transaction(c, [&]() -> json {
+    auto r = c.exec(
+        "select rt.id, rt.user_id, rt.revoked, rt.session_id::text, "
+        "extract(epoch from now() - rt.updated_at)::float8, "
+        "extract(epoch from s.created_at)::bigint, coalesce(s.not_after < now(), false) "
+        "from auth.refresh_tokens rt join auth.sessions s on s.id = rt.session_id "
+        "where rt.token = $1 for update of rt, s",
+        {token});
+    if (r.rows() == 0)
+      throw AuthFailure{400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};
+    std::string rowId = r.text(0, 0), userId = r.text(0, 1), sessionId = r.text(0, 3);
+    bool revoked = r.text(0, 2) == "t";
+    double sinceChange = std::stod(r.text(0, 4));
+    long long authTime = std::stoll(r.text(0, 5));
+    if (r.text(0, 6) == "t") {
+      c.exec("delete from auth.refresh_tokens where session_id = $1::uuid", {sessionId});
+      c.exec("delete from auth.sessions where id = $1::uuid", {sessionId});
+      failure = AuthFailure{400, "session_expired", "Invalid Refresh Token: Session Expired"};
+      return json();
+    }
+    auto user = c.exec(
+        "select 1 from auth.users where id = $1::uuid and deleted_at is null "
+        "and coalesce(banned_until <= now(), true)",
+        {userId});
+    if (user.rows() == 0)
+      throw AuthFailure{400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"};
+    if (revoked) {
+      // A token used again shortly after its rotation (two tabs, a lost
+      // answer) gets the session's current token; later reuse means the
+      // token leaked, and the whole session is ended.
+      auto active = c.exec(
+          "select token from auth.refresh_tokens where session_id = $1::uuid and not revoked "
+          "order by id desc limit 1",
+          {sessionId});
+      if (sinceChange <= kRefreshReuseSeconds && active.rows() == 1) {
+        return sessionAnswer(ctx, c, userId, sessionId, active.text(0, 0), authTime);
+      }
+      c.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where session_id = $1::uuid",
+             {sessionId});
+      c.exec("delete from auth.sessions where id = $1::uuid", {sessionId});
+      failure = AuthFailure{400, "refresh_token_already_used", "Invalid Refresh Token: Already Used"};
+      return json();
+    }
+    c.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {rowId});
+    std::string next = newRefreshToken(c, userId, sessionId, token);
+    c.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1::uuid", {sessionId});
+    return sessionAnswer(ctx, c, userId, sessionId, next, authTime);
+  });
+  if (failure) throw *failure;
+  return jsonResponse(200, answer);
+}
+
+HttpResponse logout(Context& ctx, const HttpRequest& req) {
+  Caller caller = requireUser(ctx, req);
+  std::string scope = req.param("scope");
+  if (scope.empty()) scope = "global";
+  if (scope != "global" && scope != "local" && scope != "others")
+    throw AuthFailure{400, "validation_failed", "Unsupported logout scope \"" + scope + "\""};
+  std::string sid = caller.claims.value("session_id", "");
+  auto lease = ctx.pool->acquire();
+  auto& c = *lease;
+  pg::transaction(c, [&] {
+    if (scope == "global") {
+      c.exec("delete from auth.refresh_tokens where user_id = $1", {caller.sub()});
+      c.exec("delete from auth.sessions where user_id = $1::uuid", {caller.sub()});
+    } else if (!sid.empty()) {
+      std::string cmp = scope == "local" ? "=" : "<>";
+      c.exec("delete from auth.refresh_tokens where user_id = $1 and session_id " + cmp + " $2::uuid",
+             {caller.sub(), sid});
+      c.exec("delete from auth.sessions where user_id = $1::uuid and id " + cmp + " $2::uuid", {caller.sub(), sid});
+    }
+  });
+  HttpResponse r;
+  r.status = 204;
+  r.contentType.clear();
+  r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+  return r;
+}
+
+HttpResponse getUser(Context& ctx, const HttpRequest& req) {
+  Caller caller = requireUser(ctx, req);
+  auto lease = ctx.pool->acquire();
+  requireSession(*lease, caller);
+  return jsonResponse(200, userJson(*lease, caller.sub()));
+}
+
+HttpResponse updateUser(Context& ctx, const HttpRequest& req) {
+  Caller caller = requireUser(ctx, req);
+  json body = parseJsonBody(req);
+  std::optional<std::string> newHash;
+  std::string pw = stringField(body, "password");
+  if (body.contains("password")) {
+    if (!body["password"].is_string()) throw AuthFailure{400, "validation_failed", "password must be a string"};
+    checkPassword(pw);
+  }
+  auto lease = ctx.pool->acquire();
+  auto& c = *lease;
+  requireSession(c, caller);
+  if (body.contains("password")) {
+    auto r = c.exec("select coalesce(encrypted_password, '') from auth.users where id = $1::uuid", {caller.sub()});
+    if (r.rows() == 0) throw AuthFailure{403, "user_not_found", "User from sub claim in JWT does not exist"};
+    if (password::verify(pw, r.text(0, 0)))
+      throw AuthFailure{422, "same_password", "New password should be different from the old password."};
+    newHash = password::hash(pw);
+  }
+  json answer = pg::transaction(c, [&] {
+    if (c.exec("select 1 from auth.users where id = $1::uuid for update", {caller.sub()}).rows() == 0)
+      throw AuthFailure{403, "user_not_found", "User from sub claim in JWT does not exist"};
+    if (body.contains("data") && body["data"].is_object()) {
+      // Keys given replace the stored ones; keys given as null are removed.
+      json set = json::object(), removed = json::array();
+      for (auto it = body["data"].begin(); it != body["data"].end(); ++it) {
+        if (it->is_null()) removed.push_back(it.key());
+        else set[it.key()] = *it;
+      }
+      c.exec(
+          "update auth.users set raw_user_meta_data = (coalesce(raw_user_meta_data, '{}'::jsonb) || $2::jsonb) "
+          "- array(select jsonb_array_elements_text($3::jsonb)), updated_at = now() where id = $1::uuid",
+          {caller.sub(), set.dump(), removed.dump()});
+    }
+    if (newHash)
+      c.exec("update auth.users set encrypted_password = $2, updated_at = now() where id = $1::uuid",
+             {caller.sub(), *newHash});
+    return userJson(c, caller.sub());
+  });
+  return jsonResponse(200, answer);
+}
+
+HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
+  const std::string& p = req.path;
+  const std::string& m = req.method;
+  if (p == "health" && (m == "GET" || m == "HEAD"))
+    return jsonResponse(200, {{"name", "auth"}, {"version", "kellenglanz-emulator"},
+                              {"description", "local authentication service"}});
+  // Everything else needs a valid apikey.
+  auto id = ctx.identify(req);
+  if (id.failure == Identification::Failure::NoApiKey || id.failure == Identification::Failure::BadApiKey)
+    throw AuthFailure{401, "no_api_key", id.failure == Identification::Failure::NoApiKey
+                                             ? "No API key found in request"
+                                             : "Invalid API key"};
+  if (p == "settings" && m == "GET")
+    return jsonResponse(200, {{"external", {{"email", true}, {"phone", false}}},
+                              {"disable_signup", false},
+                              {"mailer_autoconfirm", !ctx.options.confirmSignups},
+                              {"phone_autoconfirm", false},
+                              {"sms_provider", ""},
+                              {"saml_enabled", false}});
+  if (p == "signup" && m == "POST") return signup(ctx, req);
+  if (p == "token" && m == "POST") {
+    std::string grant = req.param("grant_type");
+    if (grant == "password") return passwordGrant(ctx, req);
+    if (grant == "refresh_token") return refreshGrant(ctx, req);
+    throw AuthFailure{400, "validation_failed", "unsupported_grant_type"};
+  }
+  if (p == "logout" && m == "POST") return logout(ctx, req);
+  if (p == "user" && m == "GET") return getUser(ctx, req);
+  if (p == "user" && m == "PUT") return updateUser(ctx, req);
+  throw AuthFailure{404, "not_found", "Not Found"};
+}
+
+}  // namespace
+
+HttpResponse authError(int status, const std::string& code, const std::string& message) {
+  json body = {{"code", code}, {"error_code", code}, {"msg", message}};
+  return jsonResponse(status, body);
+}
+
+HttpResponse handleAuth(Context& ctx, const HttpRequest& req) {
+  try {
+    return dispatch(ctx, req);
+  } catch (const AuthFailure& f) {
+    json body = {{"code", f.code}, {"error_code", f.code}, {"msg", f.message}};
+    for (auto it = f.extra.begin(); it != f.extra.end(); ++it) body[it.key()] = *it;
+    return jsonResponse(f.status, body);
+  } catch (const pg::Error& e) {
+    logLine("auth: database error " + e.sqlstate + ": " + e.what());
+    return authError(500, "unexpected_failure", "Database error");
+  }
+}
+
+}  // namespace kg

@@ -1,0 +1,108 @@
+#include "context.hpp"
+
+#include <openssl/crypto.h>
+
+#include <ctime>
+
+#include "jwt.hpp"
+
+namespace kg {
+
+std::shared_ptr<const rest::SchemaCache> Context::schema() const {
+  std::lock_guard lock(schemaMutex_);
+  return schema_;
+}
+
+void Context::loadSchema(pg::Connection& conn) {
+  auto r = conn.exec(rest::introspectionSql(), {"public"});
+  auto data = json::parse(r.text(0, 0));
+  auto cache = std::make_shared<const rest::SchemaCache>(rest::SchemaCache::fromIntrospection(data, "public"));
+  std::lock_guard lock(schemaMutex_);
+  schema_ = cache;
+  loadedAt_ = std::chrono::steady_clock::now();
+}
+
+bool Context::reloadSchemaIfStale() {
+  {
+    std::lock_guard lock(schemaMutex_);
+    if (std::chrono::steady_clock::now() - loadedAt_ < std::chrono::seconds(1)) return false;
+    loadedAt_ = std::chrono::steady_clock::now();
+  }
+  auto lease = pool->acquire();
+  loadSchema(*lease);
+  return true;
+}
+
+bool constantTimeEquals(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Identification Context::identify(const HttpRequest& req, bool requireApiKey) const {
+  Identification id;
+  std::string apikey = req.header("apikey");
+  if (apikey.empty()) apikey = req.param("apikey");
+  bool service = false;
+  if (apikey.empty()) {
+    if (requireApiKey) {
+      id.failure = Identification::Failure::NoApiKey;
+      return id;
+    }
+  } else if (constantTimeEquals(apikey, serviceKey)) {
+    service = true;
+  } else if (!constantTimeEquals(apikey, options.publishableKey)) {
+    id.failure = Identification::Failure::BadApiKey;
+    return id;
+  }
+  id.caller.role = service ? "service_role" : "anon";
+  id.caller.claims = {{"role", id.caller.role}};
+
+  std::string auth = req.header("authorization");
+  if (auth.empty()) return id;
+  std::string bearer;
+  if (auth.size() > 7 && (auth.compare(0, 7, "Bearer ") == 0 || auth.compare(0, 7, "bearer ") == 0))
+    bearer = auth.substr(7);
+  while (!bearer.empty() && bearer.front() == ' ') bearer.erase(bearer.begin());
+  if (bearer.empty()) {
+    id.failure = Identification::Failure::BadToken;
+    return id;
+  }
+  if (constantTimeEquals(bearer, options.publishableKey)) {
+    id.caller.role = "anon";
+    id.caller.claims = {{"role", "anon"}};
+    return id;
+  }
+  if (constantTimeEquals(bearer, serviceKey)) {
+    id.caller.role = "service_role";
+    id.caller.claims = {{"role", "service_role"}};
+    return id;
+  }
+  auto v = jwt::verify(bearer, jwtSecret, static_cast<long long>(std::time(nullptr)));
+  if (v.failure == jwt::Failure::Expired) {
+    id.failure = Identification::Failure::ExpiredToken;
+    return id;
+  }
+  if (v.failure != jwt::Failure::None) {
+    id.failure = Identification::Failure::BadToken;
+    return id;
+  }
+  std::string role = v.claims.value("role", "");
+  if (role != "anon" && role != "authenticated" && role != "service_role") {
+    id.failure = Identification::Failure::BadToken;
+    return id;
+  }
+  id.caller.role = role;
+  id.caller.claims = v.claims;
+  id.caller.token = bearer;
+  return id;
+}
+
+void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,
+                 const std::string& path) {
+  conn.exec(
+      "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+      "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
+      "set_config('request.method', $4, true), set_config('request.path', $5, true)",
+      {caller.role, caller.claims.dump(), caller.sub(), method, path});
+}
+
+}  // namespace kg

@@ -1,0 +1,94 @@
+#pragma once
+// What every request handler shares: settings, keys, the connection pool
+// and the schema cache; and the caller as the request's keys identify it.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api_error.hpp"
+#include "options.hpp"
+#include "pg.hpp"
+#include "schema_cache.hpp"
+
+namespace kg {
+
+struct HttpRequest {
+  std::string method;  // GET, POST, ...
+  std::string path;    // below the API prefix, decoded, without leading "/"
+  std::vector<std::pair<std::string, std::string>> params;  // decoded query
+  std::multimap<std::string, std::string> headers;         // lower-case names
+  std::string body;
+  struct Part {
+    std::string name, content, contentType, filename;
+  };
+  bool multipart = false;
+  std::vector<Part> parts;  // multipart/form-data fields, in order
+
+  std::string header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  std::string param(const std::string& name) const {
+    for (const auto& [k, v] : params)
+      if (k == name) return v;
+    return {};
+  }
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct Caller {
+  std::string role;  // anon, authenticated or service_role
+  json claims = json::object();
+  std::string token;  // the access token, when one was sent
+  bool visitor() const { return role == "anon"; }
+  std::string sub() const {
+    auto it = claims.find("sub");
+    return it != claims.end() && it->is_string() ? it->get<std::string>() : std::string();
+  }
+};
+
+// Outcome of reading apikey and Authorization.
+struct Identification {
+  enum class Failure { None, NoApiKey, BadApiKey, BadToken, ExpiredToken } failure = Failure::None;
+  Caller caller;
+};
+
+class Context {
+ public:
+  Options options;
+  std::string serviceKey;
+  std::string jwtSecret;
+  std::string issuer;  // <url>/auth/v1
+  std::unique_ptr<pg::Pool> pool;
+
+  std::shared_ptr<const rest::SchemaCache> schema() const;
+  void loadSchema(pg::Connection& conn);
+  // Reloads when the last load is older than a second; true if reloaded.
+  bool reloadSchemaIfStale();
+
+  Identification identify(const HttpRequest& req, bool requireApiKey = true) const;
+
+ private:
+  mutable std::mutex schemaMutex_;
+  std::shared_ptr<const rest::SchemaCache> schema_;
+  std::chrono::steady_clock::time_point loadedAt_{};
+};
+
+// Sets role and claims for the current transaction, as the hosted platform does.
+void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,
+                 const std::string& path);
+
+bool constantTimeEquals(const std::string& a, const std::string& b);
+
+}  // namespace kg

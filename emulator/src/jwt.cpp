@@ -1,0 +1,127 @@
+#include "jwt.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+namespace kg::jwt {
+namespace {
+
+const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string hmacSha256(const std::string& key, const std::string& data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
+  return std::string(reinterpret_cast<char*>(out), len);
+}
+
+}  // namespace
+
+std::string base64UrlEncode(const std::string& bytes) {
+  std::string out;
+  size_t i = 0;
+  auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i + 2 < bytes.size()) {
+    unsigned v = (b(i) << 16) | (b(i + 1) << 8) | b(i + 2);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+    i += 3;
+  }
+  if (i + 1 == bytes.size()) {
+    unsigned v = b(i) << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+  } else if (i + 2 == bytes.size()) {
+    unsigned v = (b(i) << 16) | (b(i + 1) << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+  }
+  return out;
+}
+
+std::optional<std::string> base64UrlDecode(const std::string& text) {
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '-' || c == '+') v = 62;
+    else if (c == '_' || c == '/') v = 63;
+    else if (c == '=') break;
+    else return std::nullopt;
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  if (text.size() % 4 == 1) return std::nullopt;
+  return out;
+}
+
+std::string sign(const json& claims, const std::string& secret) {
+  json header = {{"alg", "HS256"}, {"typ", "JWT"}};
+  std::string input = base64UrlEncode(header.dump()) + "." + base64UrlEncode(claims.dump());
+  return input + "." + base64UrlEncode(hmacSha256(secret, input));
+}
+
+bool looksLikeToken(const std::string& text) {
+  size_t a = text.find('.');
+  if (a == std::string::npos) return false;
+  size_t b = text.find('.', a + 1);
+  return b != std::string::npos && text.find('.', b + 1) == std::string::npos;
+}
+
+Verified verify(const std::string& token, const std::string& secret, long long now) {
+  Verified v;
+  v.failure = Failure::Malformed;
+  if (!looksLikeToken(token)) return v;
+  size_t a = token.find('.');
+  size_t b = token.find('.', a + 1);
+  auto headerText = base64UrlDecode(token.substr(0, a));
+  auto payloadText = base64UrlDecode(token.substr(a + 1, b - a - 1));
+  auto signature = base64UrlDecode(token.substr(b + 1));
+  if (!headerText || !payloadText || !signature) return v;
+  json header, payload;
+  try {
+    header = json::parse(*headerText);
+    payload = json::parse(*payloadText);
+  } catch (const std::exception&) {
+    return v;
+  }
+  if (!header.is_object() || !payload.is_object()) return v;
+  // Only HS256 is accepted; "none" and every other algorithm are refused.
+  if (header.value("alg", "") != "HS256") {
+    v.failure = Failure::BadSignature;
+    return v;
+  }
+  std::string expected = hmacSha256(secret, token.substr(0, b));
+  if (signature->size() != expected.size() ||
+      CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+    v.failure = Failure::BadSignature;
+    return v;
+  }
+  auto exp = payload.find("exp");
+  if (exp != payload.end()) {
+    if (!exp->is_number()) return v;
+    if (exp->get<double>() <= static_cast<double>(now)) {
+      v.failure = Failure::Expired;
+      v.claims = payload;
+      return v;
+    }
+  }
+  v.failure = Failure::None;
+  v.claims = payload;
+  return v;
+}
+
+}  // namespace kg::jwt

@@ -1,0 +1,29 @@
+#pragma once
+// HS256 JSON Web Tokens: signing the access tokens and checking the ones
+// that come back (algorithm, signature, expiry).
+#include <optional>
+#include <string>
+
+#include "api_error.hpp"
+
+namespace kg::jwt {
+
+std::string base64UrlEncode(const std::string& bytes);
+std::optional<std::string> base64UrlDecode(const std::string& text);
+
+std::string sign(const json& claims, const std::string& secret);
+
+enum class Failure { None, Malformed, BadSignature, Expired };
+
+struct Verified {
+  Failure failure = Failure::None;
+  json claims;
+};
+
+// Checks the token; `now` is Unix time in seconds.
+Verified verify(const std::string& token, const std::string& secret, long long now);
+
+// Whether text looks like a token at all (three dot-separated parts).
+bool looksLikeToken(const std::string& text);
+
+}  // namespace kg::jwt

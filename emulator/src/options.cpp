@@ -1,0 +1,115 @@
+#include "options.hpp"
+
+#include <charconv>
+
+namespace kg {
+namespace {
+
+std::optional<long long> toNumber(const std::string& s) {
+  long long v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options& o = out.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasInline = false;
+    if (arg.rfind("--", 0) == 0) {
+      auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInline = true;
+      }
+    }
+    auto next = [&](std::string& target) -> bool {
+      if (hasInline) { target = value; return true; }
+      if (i + 1 >= args.size()) {
+        out.error = arg + " needs a value";
+        return false;
+      }
+      target = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") { o.help = true; continue; }
+    if (arg == "--reset") { o.reset = true; continue; }
+    if (arg == "--confirm-signups") { o.confirmSignups = true; continue; }
+    if (arg == "--data") { if (!next(o.dataDir)) return out; continue; }
+    if (arg == "--host") { if (!next(o.host)) return out; continue; }
+    if (arg == "--database") { if (!next(o.databaseUrl)) return out; continue; }
+    if (arg == "--publishable-key") {
+      if (!next(o.publishableKey)) return out;
+      if (o.publishableKey.empty()) { out.error = "--publishable-key must not be empty"; return out; }
+      continue;
+    }
+    if (arg == "--project-dir") { if (!next(o.projectDir)) return out; continue; }
+    if (arg == "--port") {
+      if (!next(v)) return out;
+      auto n = toNumber(v);
+      if (!n || *n < 1 || *n > 65535) { out.error = "--port takes a number from 1 to 65535"; return out; }
+      o.port = static_cast<int>(*n);
+      continue;
+    }
+    if (arg == "--token-lifetime") {
+      if (!next(v)) return out;
+      auto n = toNumber(v);
+      if (!n || *n < 1) { out.error = "--token-lifetime takes a positive number of seconds"; return out; }
+      o.tokenLifetime = *n;
+      continue;
+    }
+    out.error = "unknown argument: " + args[i];
+    return out;
+  }
+  if (!o.help && o.dataDir.empty()) out.error = "--data DIR is required";
+  return out;
+}
+
+std::string usageText() {
+  return R"(Usage: kellenglanz-emulator --data DIR [options]
+
+Serves a local stand-in of the hosted backend on http://HOST:PORT:
+  /rest/v1     tables, views and functions of the public schema
+  /auth/v1     sign-up, password and refresh-token grants, logout, user
+  /storage/v1  upload, removal and public download of objects
+
+On the first start it creates a PostgreSQL 15 cluster in DIR (as the
+unprivileged user "postgres", or "nobody", when started as root), then
+applies in order, each only once: the platform stand-in
+(emulator/platform/platform.sql), every file of supabase/migrations in name
+order (tracked in supabase_migrations.schema_migrations) and
+supabase/seed.sql. Demo pictures are generated for seeded objects without
+bytes. SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
+
+Options:
+  --data DIR               data folder: database cluster, generated keys, logs (required)
+  --port N                 port to listen on (default 54321)
+  --host ADDR              address to listen on (default 127.0.0.1)
+  --reset                  wipe the data folder's state first (database and keys)
+  --token-lifetime SECONDS access token lifetime (default 3600)
+  --database URL           use this existing PostgreSQL database instead of starting one
+  --publishable-key KEY    the publishable key clients send (default
+                           sb_publishable_kellenglanz_local_development_1)
+  --confirm-signups        sign-ups need e-mail confirmation before the first sign-in
+                           (default: confirmed at once)
+  --project-dir DIR        repository root holding emulator/platform and supabase/
+                           (default: the source tree this program was built from)
+  --help                   show this text
+
+Keys: every request carries `apikey` with the publishable key or the service
+key. The service key (full access, role service_role) and the token-signing
+secret are generated on the first start into DIR/keys/service_key and
+DIR/keys/jwt_secret (mode 0600); they are never printed or logged.
+
+Passwords need at least 8 characters and are stored as bcrypt hashes.
+)";
+}
+
+}  // namespace kg

@@ -1,0 +1,30 @@
+#pragma once
+// Command line of kellenglanz-emulator.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kg {
+
+struct Options {
+  std::string dataDir;
+  std::string host = "127.0.0.1";
+  int port = 54321;
+  bool reset = false;
+  long long tokenLifetime = 3600;
+  std::string databaseUrl;  // attach to this database instead of starting one
+  std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";
+  bool confirmSignups = false;  // true: sign-ups wait for e-mail confirmation
+  std::string projectDir;       // repository root (SQL files)
+  bool help = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // non-empty: the command line was refused
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace kg

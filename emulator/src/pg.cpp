@@ -1,0 +1,97 @@
+#include "pg.hpp"
+
+namespace kg::pg {
+namespace {
+
+Result check(PGconn* conn, PGresult* r) {
+  Result res(r);
+  if (!r) throw Error(PQerrorMessage(conn), "08006");
+  auto status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;
+  auto field = [&](int code) {
+    const char* v = PQresultErrorField(r, code);
+    return v ? std::string(v) : std::string();
+  };
+  std::string state = field(PG_DIAG_SQLSTATE);
+  std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
+  if (message.empty()) message = PQresultErrorMessage(r);
+  throw Error(message, state.empty() ? "XX000" : state, field(PG_DIAG_MESSAGE_DETAIL),
+              field(PG_DIAG_MESSAGE_HINT));
+}
+
+}  // namespace
+
+Connection::Connection(const std::string& conninfo) {
+  conn_ = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string msg = PQerrorMessage(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw Error("could not connect to the database: " + msg, "08001");
+  }
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+}
+
+Connection::~Connection() {
+  if (conn_) PQfinish(conn_);
+}
+
+Result Connection::exec(const std::string& sql) { return check(conn_, PQexec(conn_, sql.c_str())); }
+
+Result Connection::exec(const std::string& sql, const std::vector<Param>& params, bool binaryResult) {
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const auto& p : params) {
+    values.push_back(p.value ? p.value->data() : nullptr);
+    lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
+    formats.push_back(p.binary ? 1 : 0);
+  }
+  return check(conn_, PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                   values.data(), lengths.data(), formats.data(),
+                                   binaryResult ? 1 : 0));
+}
+
+bool Connection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+bool Connection::inTransaction() const {
+  return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+Pool::Pool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+
+Pool::Lease Pool::acquire() {
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return !idle_.empty() || outstanding_ < size_; });
+  ++outstanding_;
+  std::unique_ptr<Connection> c;
+  if (!idle_.empty()) {
+    c = std::move(idle_.back());
+    idle_.pop_back();
+  }
+  lock.unlock();
+  try {
+    if (!c || !c->healthy()) c = std::make_unique<Connection>(conninfo_);
+  } catch (...) {
+    lock.lock();
+    --outstanding_;
+    cv_.notify_one();
+    throw;
+  }
+  return Lease(*this, std::move(c));
+}
+
+void Pool::release(std::unique_ptr<Connection> c) {
+  if (c && c->healthy() && c->inTransaction()) {
+    try { c->exec("ROLLBACK"); } catch (...) { c.reset(); }
+  }
+  std::lock_guard lock(mutex_);
+  --outstanding_;
+  if (c && c->healthy()) idle_.push_back(std::move(c));
+  cv_.notify_one();
+}
+
+Pool::Lease::~Lease() {
+  if (pool_ && conn_) pool_->release(std::move(conn_));
+}
+
+}  // namespace kg::pg

@@ -1,0 +1,156 @@
+#include "rest_api.hpp"
+
+#include "planner.hpp"
+#include "query_parser.hpp"
+#include "response.hpp"
+#include "sql_render.hpp"
+
+namespace kg {
+namespace {
+
+using namespace kg::rest;
+
+HttpResponse toResponse(const HttpAnswer& a) {
+  HttpResponse r;
+  r.status = a.status;
+  r.body = a.body;
+  r.contentType = a.contentType;
+  r.headers = a.headers;
+  return r;
+}
+
+bool schemaMiss(const ApiError& e) {
+  return e.code == "PGRST205" || e.code == "PGRST202" || e.code == "PGRST200" || e.code == "42703" ||
+         e.code == "PGRST204";
+}
+
+// Plans with the current schema cache; when the request names something
+// the cache does not know, reloads it once (the schema may have changed).
+template <class F>
+auto withSchema(Context& ctx, F&& plan) {
+  auto cache = ctx.schema();
+  try {
+    return plan(*cache);
+  } catch (const ApiError& e) {
+    if (!schemaMiss(e) || !ctx.reloadSchemaIfStale()) throw;
+  }
+  cache = ctx.schema();
+  return plan(*cache);
+}
+
+HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
+  bool read = req.method == "GET" || req.method == "HEAD";
+  std::string profile = read ? req.header("accept-profile") : req.header("content-profile");
+  if (!profile.empty() && profile != "public")
+    throw ApiError(406, "PGRST106", "The schema must be one of the following: public");
+
+  Request parsed = parseRequest(req.params, req.header("prefer"), req.header("accept"),
+                                read ? req.header("range") : std::string());
+  if (req.path.empty() || req.path.find('/') != std::string::npos) {
+    if (req.path.rfind("rpc/", 0) != 0 || req.path.size() <= 4)
+      throw ApiError(404, "PGRST125", "Invalid path specified in request URL");
+  }
+
+  // Function calls.
+  if (req.path.rfind("rpc/", 0) == 0) {
+    if (req.method != "POST")
+      throw ApiError(405, "PGRST101", "Only POST is supported for function calls here");
+    std::string name = req.path.substr(4);
+    RpcPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRpc(parsed, name, req.body, c); });
+    SqlQuery q = renderRpc(plan);
+    auto lease = ctx.pool->acquire();
+    auto answer = pg::transaction(*lease, [&] {
+      applyCaller(*lease, caller, req.method, "/rpc/" + name);
+      std::vector<pg::Param> params(q.params.begin(), q.params.end());
+      auto r = lease->exec(q.text, params);
+      if (plan.function->returns == Function::Returns::Void) {
+        HttpAnswer a;
+        a.status = 204;
+        a.contentType.clear();
+        return a;
+      }
+      auto body = r.optText(0, 0);
+      long long rows = r.isNull(0, 1) ? 0 : std::stoll(r.text(0, 1));
+      if (plan.singleObject && rows != 1) throw singleObjectError(rows);
+      HttpAnswer a;
+      a.body = body.value_or("null");
+      if (plan.singleObject) a.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
+      return a;
+    });
+    return toResponse(answer);
+  }
+
+  const std::string& table = req.path;
+  if (read) {
+    ReadPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRead(parsed, table, c); });
+    SqlQuery q = renderRead(plan);
+    auto lease = ctx.pool->acquire();
+    auto answer = pg::transaction(
+        *lease,
+        [&] {
+          applyCaller(*lease, caller, req.method, "/" + table);
+          std::vector<pg::Param> params(q.params.begin(), q.params.end());
+          auto r = lease->exec(q.text, params);
+          long long rows = std::stoll(r.text(0, 1));
+          std::optional<long long> total;
+          if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
+          return shapeRead(r.optText(0, 0), rows, total, plan.root.offset.value_or(0), plan.singleObject,
+                           req.method == "HEAD");
+        },
+        "BEGIN READ ONLY");
+    return toResponse(answer);
+  }
+
+  MutationPlan plan;
+  Method method;
+  if (req.method == "POST") {
+    method = Method::Post;
+    plan = withSchema(ctx, [&](const SchemaCache& c) { return planInsert(parsed, table, req.body, c); });
+  } else if (req.method == "PATCH") {
+    method = Method::Patch;
+    plan = withSchema(ctx, [&](const SchemaCache& c) { return planUpdate(parsed, table, req.body, c); });
+    if (plan.filters.empty()) throw ApiError(400, "21000", "UPDATE requires a WHERE clause");
+  } else if (req.method == "DELETE") {
+    method = Method::Delete;
+    plan = withSchema(ctx, [&](const SchemaCache& c) { return planDelete(parsed, table, c); });
+    if (plan.filters.empty()) throw ApiError(400, "21000", "DELETE requires a WHERE clause");
+  } else {
+    throw ApiError(405, "PGRST101", "Unsupported HTTP method: " + req.method);
+  }
+  if (plan.emptyInsert || (plan.kind == MutationPlan::Kind::Update && plan.columns.empty()))
+    return toResponse(shapeWrite(method, plan.returnRepresentation, std::string("[]"), 0, false));
+
+  SqlQuery q = renderMutation(plan);
+  auto lease = ctx.pool->acquire();
+  auto answer = pg::transaction(*lease, [&] {
+    applyCaller(*lease, caller, req.method, "/" + table);
+    std::vector<pg::Param> params(q.params.begin(), q.params.end());
+    auto r = lease->exec(q.text, params);
+    std::optional<std::string> body;
+    long long rows;
+    if (plan.returnRepresentation) {
+      body = r.optText(0, 0);
+      rows = std::stoll(r.text(0, 1));
+    } else {
+      rows = r.affected();
+    }
+    // A single-object write that touched another number of rows is undone.
+    if (plan.singleObject && rows != 1) throw singleObjectError(rows);
+    return shapeWrite(method, plan.returnRepresentation, body, rows, plan.singleObject);
+  });
+  return toResponse(answer);
+}
+
+}  // namespace
+
+HttpResponse handleRest(Context& ctx, const Caller& caller, const HttpRequest& req) {
+  try {
+    return run(ctx, caller, req);
+  } catch (const ApiError& e) {
+    return toResponse(shapeError(e));
+  } catch (const pg::Error& e) {
+    return toResponse(shapeError(databaseError(e.sqlstate, e.what(), e.detail, e.hint, caller.visitor())));
+  }
+}
+
+}  // namespace kg
