@@ -41,7 +41,8 @@ export interface Recipe {
   prep_time_minutes: number | null;
   servings: number;
   category_id: Id | null;
-  author_id: Id;
+  /** Null once the author's profile is gone; the recipe stays. */
+  author_id: Id | null;
   created_at: Timestamp;
   updated_at: Timestamp | null;
 }
@@ -95,7 +96,8 @@ export interface Favorite {
 export interface Comment {
   id: Id;
   recipe_id: Id;
-  author_id: Id;
+  /** Null once the author's profile is gone; the comment stays. */
+  author_id: Id | null;
   content: string;
   created_at: Timestamp;
 }

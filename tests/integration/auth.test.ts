@@ -1,0 +1,171 @@
+// Sign-up, sign-in, user update, refresh and sign-out of the backend client
+// against the real emulator.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, afterEach, describe, expect, it } from "vitest";
+import type { AuthEventName, Session } from "@ui/backend/records";
+import { ProfileSelect } from "@ui/backend/selects";
+import { ANNA, STRONG_PASSWORD, disposeClients, freePort, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
+
+afterEach(disposeClients);
+
+function storedSession(storage: { getItem(key: string): string | null }, key: string): Session | null {
+  const raw = storage.getItem(key);
+  return raw === null ? null : (JSON.parse(raw) as Session);
+}
+
+describe.skipIf(!hasEmulator)("authentication", () => {
+  it("signs a new member up with an immediate session and the metadata", async () => {
+    const { client, storage } = liveClient();
+    const events: AuthEventName[] = [];
+    client.auth.onAuthStateChange((event) => void events.push(event));
+    const email = uniqueEmail("signup");
+    const { data, error } = await client.auth.signUp({
+      email,
+      password: STRONG_PASSWORD,
+      data: { display_name: "Neu Mitglied", morvent_family_id: null },
+    });
+    expect(error).toBeNull();
+    expect(data.user?.email).toBe(email);
+    expect(data.user?.user_metadata).toMatchObject({ display_name: "Neu Mitglied", morvent_family_id: null });
+    const session = storedSession(storage, client.storageKey)!;
+    expect(session.access_token).toBe(data.session?.access_token);
+    expect(typeof session.expires_at).toBe("number");
+    expect(session.user.id).toBe(data.user?.id);
+    await client.auth.getSession();
+    expect(events).toEqual(["INITIAL_SESSION", "SIGNED_IN"]);
+
+    const again = await liveClient().client.auth.signUp({ email, password: STRONG_PASSWORD, data: {} });
+    expect(again.error?.message).toBe("User already registered");
+    expect(again.data.session).toBeNull();
+  });
+
+  it("signs in with password; wrong passwords give the fixed message", async () => {
+    const { client, storage } = liveClient();
+    const wrong = await client.auth.signInWithPassword({ email: ANNA.email, password: "falsch" });
+    expect(wrong.error?.message).toBe("Invalid login credentials");
+    expect(wrong.error?.status).toBe(400);
+    expect(storage.values.size).toBe(0);
+
+    const { data, error } = await client.auth.signInWithPassword({ email: ANNA.email, password: ANNA.password });
+    expect(error).toBeNull();
+    expect(data.user?.id).toBe(ANNA.id);
+    const profile = await client.from("profiles").select(ProfileSelect).eq("id", ANNA.id).single();
+    expect(profile.error).toBeNull();
+    expect(profile.data?.display_name).toBe(ANNA.name);
+  });
+
+  it("updates the user's metadata and password", async () => {
+    const member = await newMember("update");
+    const events: AuthEventName[] = [];
+    member.client.auth.onAuthStateChange((event) => void events.push(event));
+    const { data, error } = await member.client.auth.updateUser({ data: { display_name: "Umbenannt", morvent_family_id: null } });
+    expect(error).toBeNull();
+    expect(data.user?.user_metadata.display_name).toBe("Umbenannt");
+    expect(storedSession(member.storage, member.client.storageKey)?.user.user_metadata.display_name).toBe("Umbenannt");
+    const changed = await member.client.auth.updateUser({ password: "Geaendert2" });
+    expect(changed.error).toBeNull();
+    const other = liveClient();
+    expect((await other.client.auth.signInWithPassword({ email: member.email, password: STRONG_PASSWORD })).error?.message).toBe(
+      "Invalid login credentials",
+    );
+    expect((await other.client.auth.signInWithPassword({ email: member.email, password: "Geaendert2" })).error).toBeNull();
+    expect(events).toEqual(["INITIAL_SESSION", "USER_UPDATED", "USER_UPDATED"]);
+  });
+
+  it("renews a session that is about to expire before the next request", async () => {
+    const member = await newMember("renew");
+    const before = storedSession(member.storage, member.client.storageKey)!;
+    // Pretend the session runs out in 30 s: the next request renews it first.
+    member.storage.setItem(member.client.storageKey, JSON.stringify({ ...before, expires_at: Math.floor(Date.now() / 1000) + 30 }));
+    const { error } = await member.client.from("favorites").select("id").eq("user_id", member.id);
+    expect(error).toBeNull();
+    const after = storedSession(member.storage, member.client.storageKey)!;
+    expect(after.access_token).not.toBe(before.access_token);
+    expect(after.refresh_token).not.toBe(before.refresh_token);
+    expect(after.expires_at! * 1000).toBeGreaterThan(Date.now() + 60_000);
+  });
+
+  it("signs out everywhere: the stored session goes, and its refresh token no longer works", async () => {
+    const member = await newMember("signout");
+    const old = storedSession(member.storage, member.client.storageKey)!;
+    const events: AuthEventName[] = [];
+    member.client.auth.onAuthStateChange((event) => void events.push(event));
+    expect((await member.client.auth.signOut()).error).toBeNull();
+    expect(member.storage.values.size).toBe(0);
+    await member.client.auth.getSession();
+    expect(events).toEqual(["INITIAL_SESSION", "SIGNED_OUT"]);
+
+    // A second device still holding the old session: its refresh is refused
+    // with a status that removes the session.
+    const device = liveClient();
+    device.storage.setItem(device.client.storageKey, JSON.stringify({ ...old, expires_at: Math.floor(Date.now() / 1000) + 10 }));
+    const seen: AuthEventName[] = [];
+    device.client.auth.onAuthStateChange((event) => void seen.push(event));
+    const { data, error } = await device.client.auth.getSession();
+    expect(data.session).toBeNull();
+    expect(error).toBeNull(); // the start-up restore already discarded it
+    expect(device.storage.values.size).toBe(0);
+    expect(seen).toEqual(["INITIAL_SESSION"]);
+  });
+});
+
+// A second emulator whose tokens live 60 s: every session is inside the
+// 90 s margin, so each request renews it first.
+describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("short token lifetime", () => {
+  let child: ChildProcess | null = null;
+  let dataDir = "";
+  let url = "";
+
+  afterAll(async () => {
+    disposeClients();
+    if (child && child.exitCode === null) {
+      const exited = new Promise((resolve) => child!.once("exit", resolve));
+      child.kill("SIGTERM");
+      await exited;
+    }
+    if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+  });
+
+  it("refreshes against the server and the renewed token is accepted", { timeout: 240_000 }, async () => {
+    const port = await freePort();
+    dataDir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "kg-emulator-short-"));
+    url = `http://127.0.0.1:${port}`;
+    let log = "";
+    child = spawn(join(process.env.KG_BUILD!, "emulator/kellenglanz-emulator"), ["--data", dataDir, "--port", String(port), "--token-lifetime", "60"], {
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    child.stdout?.on("data", (chunk) => (log += String(chunk)));
+    child.stderr?.on("data", (chunk) => (log += String(chunk)));
+    const deadline = Date.now() + 180_000;
+    for (;;) {
+      if (child.exitCode !== null) throw new Error(`emulator ended with ${child.exitCode}:\n${log}`);
+      const healthy = await fetch(`${url}/auth/v1/health`).then((r) => r.ok, () => false);
+      if (healthy) break;
+      if (Date.now() > deadline) throw new Error(`emulator did not answer within 180 s:\n${log}`);
+      await new Promise((r) => setTimeout(r, 250));
+    }
+
+    const { client, storage } = liveClient(url);
+    const events: AuthEventName[] = [];
+    client.auth.onAuthStateChange((event) => void events.push(event));
+    const signIn = await client.auth.signInWithPassword({ email: ANNA.email, password: ANNA.password });
+    expect(signIn.error).toBeNull();
+    expect(signIn.data.session?.expires_in).toBe(60);
+    const first = signIn.data.session!;
+
+    const { data, error } = await client.auth.getSession();
+    expect(error).toBeNull();
+    expect(data.session?.access_token).not.toBe(first.access_token);
+    expect(data.session?.refresh_token).not.toBe(first.refresh_token);
+    expect(events).toContain("TOKEN_REFRESHED");
+
+    const favorites = await client.from("favorites").select("recipe_id").eq("user_id", ANNA.id);
+    expect(favorites.error).toBeNull();
+    expect(favorites.data?.length).toBeGreaterThan(0);
+    const raw = storage.getItem(client.storageKey)!;
+    expect((JSON.parse(raw) as Session).access_token).not.toBe(first.access_token);
+  });
+});
