@@ -192,9 +192,9 @@ std::string Cluster::start() {
   fs::create_directories(socketDir_);
   chmod(socketDir_.c_str(), 0700);
   if (dropPrivileges_) {
+    if (lchown(socketDir_.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot hand the socket folder to the database user");
     ensureTraversable(dataDir_, uid_, gid_);
     ensureTraversable(socketDir_, uid_, gid_);
-    if (lchown(socketDir_.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot hand the socket folder to the database user");
     int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd >= 0) { if (fchown(fd, uid_, gid_) != 0) {} close(fd); }
   }

@@ -193,21 +193,21 @@ HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::strin
       applyCaller(c, caller, req.method, "/object/" + bucketId);
       pg::Param ownerParam = owner.empty() ? pg::Param(std::nullopt) : pg::Param(owner);
       std::string values =
-          "values ($1::uuid, $2, $3, $4::uuid, $4, jsonb_set($5::jsonb, '{lastModified}', "
+          "values ($1::uuid, $2, $3, $4::uuid, $6::text, jsonb_set($5::jsonb, '{lastModified}', "
           "to_jsonb(to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))))";
       std::string sql = "insert into storage.objects(id, bucket_id, name, owner, owner_id, metadata) " + values;
       if (update) {
         auto r = c.exec(
-            "update storage.objects set metadata = $3::jsonb, owner = $4::uuid, owner_id = $4, updated_at = now() "
+            "update storage.objects set metadata = $3::jsonb, owner = $4::uuid, owner_id = $5::text, updated_at = now() "
             "where bucket_id = $1 and name = $2",
-            {bucketId, name, metadata.dump(), ownerParam});
+            {bucketId, name, metadata.dump(), ownerParam, ownerParam});
         if (r.affected() == 0) throw StorageFailure{404, "not_found", "Object not found"};
       } else if (upsert) {
         c.exec(sql + " on conflict (bucket_id, name) do update set metadata = excluded.metadata, "
                      "owner = excluded.owner, owner_id = excluded.owner_id, updated_at = now()",
-               {objectId, bucketId, name, ownerParam, metadata.dump()});
+               {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
       } else {
-        c.exec(sql, {objectId, bucketId, name, ownerParam, metadata.dump()});
+        c.exec(sql, {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
       }
       c.exec("set local role none");
       auto r = c.exec("select id::text from storage.objects where bucket_id = $1 and name = $2", {bucketId, name});

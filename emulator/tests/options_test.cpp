@@ -1,1 +1,41 @@
 #include <gtest/gtest.h>
+
+#include "options.hpp"
+
+TEST(Options, DefaultsAndFlags) {
+  auto p = kg::parseOptions({"--data", "/tmp/x"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.port, 54321);
+  EXPECT_EQ(p.options.host, "127.0.0.1");
+  EXPECT_EQ(p.options.tokenLifetime, 3600);
+  EXPECT_EQ(p.options.publishableKey, "sb_publishable_kellenglanz_local_development_1");
+  EXPECT_FALSE(p.options.confirmSignups);
+
+  p = kg::parseOptions({"--data=/d", "--port", "5", "--reset", "--token-lifetime=2", "--confirm-signups",
+                        "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.dataDir, "/d");
+  EXPECT_EQ(p.options.port, 5);
+  EXPECT_TRUE(p.options.reset);
+  EXPECT_EQ(p.options.tokenLifetime, 2);
+  EXPECT_TRUE(p.options.confirmSignups);
+  EXPECT_EQ(p.options.databaseUrl, "postgresql:///x");
+  EXPECT_EQ(p.options.publishableKey, "k");
+  EXPECT_EQ(p.options.projectDir, "/p");
+}
+
+TEST(Options, RefusesBadCommandLines) {
+  for (auto args : std::vector<std::vector<std::string>>{
+           {},
+           {"--data"},
+           {"--data", "/x", "--port", "0"},
+           {"--data", "/x", "--port", "70000"},
+           {"--data", "/x", "--port", "12ab"},
+           {"--data", "/x", "--token-lifetime", "0"},
+           {"--data", "/x", "--what"},
+           {"--data", "/x", "--publishable-key="}}) {
+    EXPECT_NE(kg::parseOptions(args).error, "");
+  }
+  EXPECT_TRUE(kg::parseOptions({"--help"}).options.help);
+  EXPECT_NE(kg::usageText().find("--token-lifetime"), std::string::npos);
+}
