@@ -78,12 +78,15 @@ describe.skipIf(!hasEmulator)("authentication", () => {
   it("renews a session that is about to expire before the next request", async () => {
     const member = await newMember("renew");
     const before = storedSession(member.storage, member.client.storageKey)!;
+    const events: AuthEventName[] = [];
+    member.client.auth.onAuthStateChange((event) => void events.push(event));
+    await member.client.auth.getSession();
     // Pretend the session runs out in 30 s: the next request renews it first.
     member.storage.setItem(member.client.storageKey, JSON.stringify({ ...before, expires_at: Math.floor(Date.now() / 1000) + 30 }));
     const { error } = await member.client.from("favorites").select("id").eq("user_id", member.id);
     expect(error).toBeNull();
+    expect(events).toEqual(["INITIAL_SESSION", "TOKEN_REFRESHED"]);
     const after = storedSession(member.storage, member.client.storageKey)!;
-    expect(after.access_token).not.toBe(before.access_token);
     expect(after.refresh_token).not.toBe(before.refresh_token);
     expect(after.expires_at! * 1000).toBeGreaterThan(Date.now() + 60_000);
   });
@@ -155,6 +158,8 @@ describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("short token lifetime", (
     expect(signIn.error).toBeNull();
     expect(signIn.data.session?.expires_in).toBe(60);
     const first = signIn.data.session!;
+    // Tokens carry their issue time in whole seconds; let one pass so the renewed one differs.
+    await new Promise((r) => setTimeout(r, 1100));
 
     const { data, error } = await client.auth.getSession();
     expect(error).toBeNull();
