@@ -1,0 +1,82 @@
+// The application configuration: built once during start-up on the
+// configuration worker thread, never changed afterwards.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets.hpp"
+#include "link_opener.hpp"
+
+namespace kellenglanz {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string url = "index.html";  // start document of the built-in assets
+  std::string title;
+  int width = 1200;
+  int height = 800;
+  int minWidth = 900;
+  int minHeight = 600;
+  bool resizable = true;
+  bool minimizable = true;
+  bool maximizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool visible = true;
+  bool focused = true;
+  bool privateBrowsing = false;
+  bool keyboardZoom = false;
+  bool linkPreview = true;
+};
+
+// What the start-up code registers before the configuration is built.
+struct AppBuilder {
+  bool standardMenu = true;  // no menu of our own: the platform's standard one
+  std::vector<LinkOpenerDescription> modules;
+};
+
+// Build-time values the configuration is made from.
+struct ConfigInputs {
+  std::string productName;
+  std::string version;
+  std::string description;
+  std::string identifier;
+  std::string backendOriginPattern;
+  const AssetTable* assets = nullptr;
+  std::span<const unsigned char> windowIcon;  // 32 x 32 RGBA
+};
+
+struct AppConfig {
+  std::string productName;
+  std::string version;
+  std::string description;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  std::string contentPolicy;
+  const AssetTable* assets = nullptr;
+  std::vector<std::string> bundleIcons;
+  std::span<const unsigned char> windowIcon;
+  std::vector<LinkOpenerDescription> modules;
+  bool standardMenu = true;
+
+  // The application scheme and host the web view loads from; together they
+  // are the page's origin, to which its local storage belongs.
+  static constexpr std::string_view kScheme = "kellenglanz";
+  static constexpr std::string_view kHost = "app";
+  static std::string origin() { return std::string(kScheme) + "://" + std::string(kHost); }
+  std::string startUrl(const WindowConfig& window) const { return origin() + "/" + window.url; }
+  // The scripts placed into every document, in registration order.
+  std::vector<std::string> pageScripts() const;
+};
+
+// Builds and checks the configuration. Throws std::runtime_error when the
+// inputs cannot make a working configuration (for instance an asset table
+// without its start document).
+AppConfig buildConfiguration(const AppBuilder& builder, const ConfigInputs& inputs);
+
+}  // namespace kellenglanz

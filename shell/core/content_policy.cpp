@@ -1,0 +1,85 @@
+#include "content_policy.hpp"
+
+#include <algorithm>
+
+namespace kellenglanz::csp {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::vector<std::string> splitBlanks(std::string_view s) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !isBlank(s[j])) ++j;
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return parts;
+}
+
+void addHashes(std::vector<Directive>& directives, std::string_view name, const std::vector<std::string>& hashes) {
+  if (hashes.empty()) return;
+  auto it = std::find_if(directives.begin(), directives.end(), [&](const Directive& d) { return d.name == name; });
+  if (it == directives.end()) {
+    directives.push_back({std::string(name), {}});
+    it = std::prev(directives.end());
+  }
+  auto& sources = it->sources;
+  if (std::find(sources.begin(), sources.end(), "'self'") == sources.end()) sources.emplace_back("'self'");
+  for (const auto& h : hashes)
+    if (std::find(sources.begin(), sources.end(), h) == sources.end()) sources.push_back(h);
+}
+
+}  // namespace
+
+std::vector<Directive> parse(std::string_view policy) {
+  std::vector<Directive> directives;
+  std::size_t start = 0;
+  while (start <= policy.size()) {
+    const auto end = std::min(policy.find(';', start), policy.size());
+    auto parts = splitBlanks(policy.substr(start, end - start));
+    if (!parts.empty()) {
+      Directive d{std::move(parts.front()), {}};
+      d.sources.assign(std::make_move_iterator(parts.begin() + 1), std::make_move_iterator(parts.end()));
+      directives.push_back(std::move(d));
+    }
+    start = end + 1;
+  }
+  return directives;
+}
+
+std::string serialize(const std::vector<Directive>& directives) {
+  std::string out;
+  for (const auto& d : directives) {
+    if (!out.empty()) out += "; ";
+    out += d.name;
+    for (const auto& s : d.sources) {
+      out += ' ';
+      out += s;
+    }
+  }
+  return out;
+}
+
+std::string forDocument(std::string_view configured, std::span<const CspHash> globalHashes,
+                        std::span<const CspHash> documentHashes) {
+  std::vector<std::string> scripts;
+  std::vector<std::string> styles;
+  for (const auto list : {globalHashes, documentHashes})
+    for (const auto& h : list) (h.kind == HashKind::Script ? scripts : styles).emplace_back(h.source);
+  auto directives = parse(configured);
+  addHashes(directives, "script-src", scripts);
+  addHashes(directives, "style-src", styles);
+  return serialize(directives);
+}
+
+std::string configuredPolicy(std::string_view backend) {
+  std::string b(backend);
+  return "default-src 'self'; script-src 'self'; connect-src 'self' " + b + "; img-src 'self' " + b +
+         " blob: data:; style-src 'self' 'unsafe-inline'";
+}
+
+}  // namespace kellenglanz::csp

@@ -1,0 +1,157 @@
+#include "startup.hpp"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "asset_handler.hpp"
+
+namespace kellenglanz {
+namespace {
+
+struct WorkerArgs {
+  const std::function<void()>* work;
+  const char* name;
+};
+
+void* workerMain(void* raw) {
+  auto* args = static_cast<WorkerArgs*>(raw);
+#if defined(__APPLE__)
+  pthread_setname_np(args->name);
+#else
+  pthread_setname_np(pthread_self(), args->name);
+#endif
+  (*args->work)();
+  return nullptr;
+}
+
+platform::Response toPlatform(AssetResponse r) {
+  platform::Response out;
+  out.status = r.status;
+  for (auto& h : r.headers) out.headers.emplace_back(std::move(h.name), std::move(h.value));
+  out.body = std::move(r.body);
+  return out;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& args, bool testBuild) {
+  ParsedArguments parsed;
+  if (!testBuild) return parsed;
+  for (const auto& a : args) {
+    if (a == "--automation") {
+      parsed.options.automation = true;
+    } else if (a.starts_with("--fail-startup=")) {
+      const std::string row = a.substr(std::strlen("--fail-startup="));
+      auto& f = parsed.options.faults;
+      if (row == "linkopener") f.rejectLinkOpener = true;
+      else if (row == "thread") f.failWorkerThread = true;
+      else if (row == "config") f.failConfiguration = true;
+      else if (row == "app") f.failApplication = true;
+      else parsed.error = "unknown start-up failure \"" + row + "\" (linkopener, thread, config or app)";
+    } else {
+      parsed.error = "unknown argument \"" + a + "\"";
+    }
+  }
+  return parsed;
+}
+
+int runOnWorkerThread(std::size_t stackSize, const char* name, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (int rc = pthread_attr_init(&attr); rc != 0) return rc;
+  int rc = pthread_attr_setstacksize(&attr, stackSize);
+  pthread_t thread{};
+  WorkerArgs args{&work, name};
+  if (rc == 0) rc = pthread_create(&thread, &attr, &workerMain, &args);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return rc;
+  pthread_join(thread, nullptr);
+  return 0;
+}
+
+int runShell(const StartupOptions& options, const ConfigInputs& inputs, const PlatformHooks& platform,
+             std::ostream& err) {
+  const StartupFaults& faults = options.faults;
+
+  // 1. Builder with its defaults: the standard menu, no commands of our own.
+  AppBuilder builder;
+
+  // 2-3. LinkOpener, checked before it is registered.
+  LinkOpenerDescription linkOpener = LinkOpener::describe();
+  if (faults.rejectLinkOpener) linkOpener.pageScript.clear();
+  if (auto problem = LinkOpener::validate(linkOpener)) {
+    err << "valid plugin: link opener rejected: " << *problem << std::endl;
+    return kStartupFailureStatus;
+  }
+  builder.modules.push_back(linkOpener);
+
+  // 4. The configuration, built on its own thread with a large stack.
+  static const AssetTable kEmptyTable{};
+  ConfigInputs configInputs = inputs;
+  if (faults.failConfiguration) configInputs.assets = &kEmptyTable;
+
+  std::optional<AppConfig> config;
+  std::string panic;
+  const std::function<void()> work = [&] {
+    try {
+      config = buildConfiguration(builder, configInputs);
+    } catch (const std::exception& e) {
+      panic = e.what();
+    } catch (...) {
+      panic = "unknown error";
+    }
+  };
+  const int threadError = faults.failWorkerThread ? EAGAIN : runOnWorkerThread(kConfigThreadStack, kConfigThreadName, work);
+  if (threadError != 0) {
+    err << "unable to create thread with 8MiB stack: " << std::strerror(threadError) << std::endl;
+    return kStartupFailureStatus;
+  }
+  if (!config) {
+    err << "configuration panicked during creation: " << panic << std::endl;
+    return kStartupFailureStatus;
+  }
+
+  // 5. The application: window, web view with its page scripts, menu.
+  const WindowConfig& window = config->windows.front();
+  const AssetHandler assets(*config->assets, config->contentPolicy, AppConfig::origin(), {}, platform.log);
+  const LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
+
+  platform::AppSpec spec;
+  spec.productName = config->productName;
+  spec.version = config->version;
+  spec.description = config->description;
+  spec.identifier = config->identifier;
+  spec.scheme = std::string(AppConfig::kScheme);
+  spec.startUrl = config->startUrl(window);
+  spec.window = {.title = window.title,
+                 .width = window.width,
+                 .height = window.height,
+                 .minWidth = window.minWidth,
+                 .minHeight = window.minHeight,
+                 .resizable = window.resizable,
+                 .keyboardZoom = window.keyboardZoom,
+                 .linkPreview = window.linkPreview};
+  spec.documentStartScripts = config->pageScripts();
+  spec.messageChannel = std::string(LinkOpener::kChannel);
+  spec.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
+  spec.onMessage = [&opener](const std::string& message, const std::string& sender) {
+    opener.handleMessage(message, sender);
+  };
+  spec.iconRgba = config->windowIcon;
+  spec.iconSize = static_cast<int>(kWindowIconSize);
+  spec.automation = options.automation;
+  spec.failBeforeShow = faults.failApplication;
+
+  platform::BuildResult built = platform.createApplication(spec);
+  if (!built.app) {
+    err << "running the application failed: " << built.error << std::endl;
+    return kStartupFailureStatus;
+  }
+
+  // 6. The event loop, until the window closes or Quit is chosen.
+  return built.app->run();
+}
+
+}  // namespace kellenglanz

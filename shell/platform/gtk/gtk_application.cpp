@@ -1,0 +1,341 @@
+// Linux window platform: GTK 3 with a WebKitGTK web view.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "platform.hpp"
+
+namespace kellenglanz::platform {
+namespace {
+
+class GtkApplication;
+
+// Everything the window's callbacks need; lives as long as the program.
+struct State {
+  AppSpec spec;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GdkPixbuf* icon = nullptr;
+  bool fullscreen = false;
+  bool looping = false;
+  bool automationViewHandedOut = false;
+};
+
+// --- application scheme -----------------------------------------------------
+
+void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  const Response r = state->spec.serve(webkit_uri_scheme_request_get_uri(request));
+
+  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : r.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// --- page to shell channel ----------------------------------------------------
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    message = text ? text : "";
+    g_free(text);
+  }
+  const gchar* uri = webkit_web_view_get_uri(state->view);
+  state->spec.onMessage(message, uri ? uri : "");
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// --- web view ---------------------------------------------------------------
+
+// The web view never opens another window.
+GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// window.close() from the page, or WebDriver closing its browsing context.
+void onWebViewClose(WebKitWebView*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (state->window) gtk_widget_destroy(state->window);
+}
+
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  writeLog(LogLevel::Warning, reason == WEBKIT_WEB_PROCESS_CRASHED ? "web process crashed; reloading"
+                                                                    : "web process ended; reloading");
+  webkit_web_view_reload(view);
+}
+
+WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
+  // The one window's web view is the only browsing context there is.
+  auto* state = static_cast<State*>(data);
+  if (state->automationViewHandedOut) return nullptr;
+  state->automationViewHandedOut = true;
+  return state->view;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, state->spec.productName.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(state->spec.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  state->automationViewHandedOut = false;
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), state);
+}
+
+// --- window and menu ----------------------------------------------------------
+
+void onWindowDestroy(GtkWidget*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  state->window = nullptr;
+  if (state->looping) gtk_main_quit();
+}
+
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static_cast<State*>(data)->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void closeWindow(GtkMenuItem*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (state->window) gtk_widget_destroy(state->window);
+}
+
+void showAbout(GtkMenuItem*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  gtk_show_about_dialog(GTK_WINDOW(state->window), "program-name", state->spec.productName.c_str(), "version",
+                        state->spec.version.c_str(), "comments", state->spec.description.c_str(), "logo",
+                        state->icon, nullptr);
+}
+
+template <const char* Command>
+void editCommand(GtkMenuItem*, gpointer data) {
+  webkit_web_view_execute_editing_command(static_cast<State*>(data)->view, Command);
+}
+constexpr char kUndo[] = WEBKIT_EDITING_COMMAND_UNDO;
+constexpr char kRedo[] = WEBKIT_EDITING_COMMAND_REDO;
+constexpr char kCut[] = WEBKIT_EDITING_COMMAND_CUT;
+constexpr char kCopy[] = WEBKIT_EDITING_COMMAND_COPY;
+constexpr char kPaste[] = WEBKIT_EDITING_COMMAND_PASTE;
+constexpr char kSelectAll[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+
+void toggleFullScreen(GtkMenuItem*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (state->fullscreen) gtk_window_unfullscreen(GTK_WINDOW(state->window));
+  else gtk_window_fullscreen(GTK_WINDOW(state->window));
+}
+
+void minimize(GtkMenuItem*, gpointer data) { gtk_window_iconify(GTK_WINDOW(static_cast<State*>(data)->window)); }
+
+void zoom(GtkMenuItem*, gpointer data) {
+  GtkWindow* window = GTK_WINDOW(static_cast<State*>(data)->window);
+  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+  else gtk_window_maximize(window);
+}
+
+GtkWidget* addMenu(GtkWidget* bar, const char* label) {
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+  GtkWidget* menu = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+  return menu;
+}
+
+void addItem(GtkWidget* menu, const char* label, GCallback action, State* state, GtkAccelGroup* accel = nullptr,
+             guint key = 0, GdkModifierType mods = static_cast<GdkModifierType>(0)) {
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+  g_signal_connect(item, "activate", action, state);
+  if (accel && key) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+}
+
+void addSeparator(GtkWidget* menu) { gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new()); }
+
+// The standard menu bar with the platform's usual accelerators.
+GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
+  const auto ctrl = GDK_CONTROL_MASK;
+  const auto shiftCtrl = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  const auto none = static_cast<GdkModifierType>(0);
+  GtkWidget* bar = gtk_menu_bar_new();
+
+  const std::string appLabel = "_" + state->spec.productName;
+  GtkWidget* app = addMenu(bar, appLabel.c_str());
+  const std::string about = "_About " + state->spec.productName;
+  addItem(app, about.c_str(), G_CALLBACK(showAbout), state);
+  addSeparator(app);
+  addItem(app, "_Quit", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
+
+  GtkWidget* file = addMenu(bar, "_File");
+  addItem(file, "_Close Window", G_CALLBACK(closeWindow), state, accel, GDK_KEY_w, ctrl);
+
+  GtkWidget* edit = addMenu(bar, "_Edit");
+  addItem(edit, "_Undo", G_CALLBACK(editCommand<kUndo>), state, accel, GDK_KEY_z, ctrl);
+  addItem(edit, "_Redo", G_CALLBACK(editCommand<kRedo>), state, accel, GDK_KEY_z, shiftCtrl);
+  addSeparator(edit);
+  addItem(edit, "Cu_t", G_CALLBACK(editCommand<kCut>), state, accel, GDK_KEY_x, ctrl);
+  addItem(edit, "_Copy", G_CALLBACK(editCommand<kCopy>), state, accel, GDK_KEY_c, ctrl);
+  addItem(edit, "_Paste", G_CALLBACK(editCommand<kPaste>), state, accel, GDK_KEY_v, ctrl);
+  addItem(edit, "Select _All", G_CALLBACK(editCommand<kSelectAll>), state, accel, GDK_KEY_a, ctrl);
+
+  GtkWidget* view = addMenu(bar, "_View");
+  addItem(view, "Toggle _Full Screen", G_CALLBACK(toggleFullScreen), state, accel, GDK_KEY_F11, none);
+
+  GtkWidget* window = addMenu(bar, "_Window");
+  addItem(window, "_Minimize", G_CALLBACK(minimize), state);
+  addItem(window, "_Zoom", G_CALLBACK(zoom), state);
+  addSeparator(window);
+  addItem(window, "_Close Window", G_CALLBACK(closeWindow), state);
+
+  addMenu(bar, "_Help");
+  return bar;
+}
+
+class GtkApplication final : public Application {
+ public:
+  explicit GtkApplication(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  int run() override {
+    if (!state_->window) return 0;
+    state_->looping = true;
+    gtk_main();
+    state_->looping = false;
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Folder below `base` named by the application identifier.
+std::string appFolder(const gchar* base, const std::string& identifier) {
+  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
+}  // namespace
+
+BuildResult createApplication(const AppSpec& spec) {
+  g_set_prgname(spec.identifier.c_str());
+  g_set_application_name(spec.productName.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return {nullptr, std::string("cannot open the display") + (display && *display ? std::string(" ") + display
+                                                                                  : std::string(" (DISPLAY is not set)"))};
+  }
+
+  auto state = std::make_unique<State>();
+  state->spec = spec;
+  State* s = state.get();
+
+  // Local storage, cookies and caches live in folders named by the
+  // application identifier, so they persist between runs.
+  const std::string dataDir = appFolder(g_get_user_data_dir(), spec.identifier);
+  const std::string cacheDir = appFolder(g_get_user_cache_dir(), spec.identifier);
+  if (g_mkdir_with_parents(dataDir.c_str(), 0700) != 0)
+    return {nullptr, "cannot create the data folder " + dataDir + ": " + g_strerror(errno)};
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
+  const std::string cookies = dataDir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  // The application scheme is a secure origin (local storage, fetch to the
+  // backend) whose documents may load their module script with CORS.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, spec.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec.scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, spec.scheme.c_str(), onSchemeRequest, s, nullptr);
+  if (spec.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), s);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& source : spec.documentStartScripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  const std::string signal = "script-message-received::" + spec.messageChannel;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), s);
+  if (!webkit_user_content_manager_register_script_message_handler(content, spec.messageChannel.c_str()))
+    return {nullptr, "cannot register the message channel " + spec.messageChannel};
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, spec.automation);
+
+  s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content, "settings", settings, "is-controlled-by-automation",
+                                         spec.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(s->view, "create", G_CALLBACK(onCreateWebView), s);
+  g_signal_connect(s->view, "close", G_CALLBACK(onWebViewClose), s);
+  g_signal_connect(s->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), s);
+
+  // Window: initial and minimum size, title, icon.
+  s->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(s->window);
+  gtk_window_set_title(window, spec.window.title.c_str());
+  gtk_window_set_default_size(window, spec.window.width, spec.window.height);
+  gtk_window_set_resizable(window, spec.window.resizable);
+  GdkGeometry limits{};
+  limits.min_width = spec.window.minWidth;
+  limits.min_height = spec.window.minHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (spec.iconSize > 0 && spec.iconRgba.size() == static_cast<std::size_t>(spec.iconSize * spec.iconSize * 4)) {
+    GBytes* pixels = g_bytes_new(spec.iconRgba.data(), spec.iconRgba.size());
+    s->icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, spec.iconSize, spec.iconSize,
+                                        spec.iconSize * 4);
+    g_bytes_unref(pixels);
+    gtk_window_set_default_icon(s->icon);
+  }
+  g_signal_connect(s->window, "destroy", G_CALLBACK(onWindowDestroy), s);
+  g_signal_connect(s->window, "window-state-event", G_CALLBACK(onWindowState), s);
+
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  gtk_window_add_accel_group(window, accel);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), buildMenuBar(s, accel), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(s->view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(s->window), box);
+  g_object_unref(accel);
+
+  if (spec.failBeforeShow) {
+    gtk_widget_destroy(s->window);
+    return {nullptr, "the window could not be set up (failure requested by --fail-startup=app)"};
+  }
+
+  webkit_web_view_load_uri(s->view, spec.startUrl.c_str());
+  gtk_widget_show_all(s->window);
+  gtk_widget_grab_focus(GTK_WIDGET(s->view));
+  gtk_window_present(window);
+  return {std::make_unique<GtkApplication>(std::move(state)), {}};
+}
+
+}  // namespace kellenglanz::platform

@@ -1,0 +1,214 @@
+// The start-up sequence with a fake window platform: every way start-up
+// can stop gives its one diagnostic line and status 101 without a window
+// being built, and a good start hands the platform what the window needs.
+#include "startup.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <sstream>
+#include <thread>
+
+#include "content_policy.hpp"
+#include "test_support.hpp"
+
+namespace kellenglanz {
+namespace {
+
+struct FakeApp final : platform::Application {
+  int run() override { return 0; }
+};
+
+struct FakePlatform {
+  int builds = 0;
+  platform::AppSpec spec;
+  std::string failWith;
+  std::vector<std::string> opened;
+
+  PlatformHooks hooks() {
+    PlatformHooks h;
+    h.createApplication = [this](const platform::AppSpec& s) {
+      ++builds;
+      spec = s;
+      if (!failWith.empty() || s.failBeforeShow)
+        return platform::BuildResult{nullptr, failWith.empty() ? "window refused" : failWith};
+      return platform::BuildResult{std::make_unique<FakeApp>(), {}};
+    };
+    h.openUrl = [this](const std::string& url) { opened.push_back(url); };
+    h.log = nullptr;
+    return h;
+  }
+};
+
+struct Inputs {
+  std::string index = testing::compressText("<!doctype html><title>Kellenglanz</title>");
+  std::vector<EmbeddedFile> files{{"/index.html", testing::bytesOf(index)}};
+  std::vector<unsigned char> icon = std::vector<unsigned char>(kWindowIconBytes, 0x80);
+  AssetTable table{files, {}, {}};
+
+  ConfigInputs get() {
+    ConfigInputs in;
+    in.productName = "Kellenglanz";
+    in.version = "1.0.0";
+    in.description = "Kellenglanz Desktop App";
+    in.identifier = "de.kellenglanz.desktop";
+    in.backendOriginPattern = "http://127.0.0.1:54321";
+    in.assets = &table;
+    in.windowIcon = icon;
+    return in;
+  }
+};
+
+TEST(Startup, EachFailureStopsWithItsLineAndStatus101BeforeAnyWindow) {
+  struct Case {
+    const char* name;
+    StartupFaults faults;
+    std::string platformError;
+    std::string line;
+    int builds;  // calls to the platform's build step
+  };
+  const Case cases[] = {
+      {"link opener rejected", {.rejectLinkOpener = true}, "", "valid plugin: link opener rejected: ", 0},
+      {"no worker thread", {.failWorkerThread = true}, "", "unable to create thread with 8MiB stack: ", 0},
+      {"configuration fails", {.failConfiguration = true}, "",
+       "configuration panicked during creation: the built-in assets have no start document /index.html", 0},
+      {"platform fails", {.failApplication = true}, "", "running the application failed: window refused", 1},
+      {"platform error", {}, "cannot open the display", "running the application failed: cannot open the display", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.failWith = c.platformError;
+    Inputs inputs;
+    std::ostringstream err;
+    const int status = runShell({.automation = false, .faults = c.faults}, inputs.get(), fake.hooks(), err);
+    const std::string text = err.str();
+    EXPECT_EQ(status, kStartupFailureStatus);
+    EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(fake.builds, c.builds);
+  }
+}
+
+TEST(Startup, BadConfigurationInputsPanicOnTheWorkerThread) {
+  using Edit = void (*)(ConfigInputs&);
+  const std::pair<const char*, Edit> cases[] = {
+      {"identifier", [](ConfigInputs& in) { in.identifier = "../escape"; }},
+      {"origin pattern", [](ConfigInputs& in) { in.backendOriginPattern = "https://x; script-src *"; }},
+      {"window icon", [](ConfigInputs& in) { in.windowIcon = {}; }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    FakePlatform fake;
+    Inputs inputs;
+    ConfigInputs in = inputs.get();
+    edit(in);
+    std::ostringstream err;
+    EXPECT_EQ(runShell({}, in, fake.hooks(), err), kStartupFailureStatus);
+    EXPECT_EQ(err.str().rfind("configuration panicked during creation: ", 0), 0u) << err.str();
+    EXPECT_EQ(fake.builds, 0);
+  }
+}
+
+TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
+  FakePlatform fake;
+  Inputs inputs;
+  std::ostringstream err;
+  EXPECT_EQ(runShell({.automation = true}, inputs.get(), fake.hooks(), err), 0);
+  EXPECT_EQ(err.str(), "");
+  ASSERT_EQ(fake.builds, 1);
+  const auto& s = fake.spec;
+  EXPECT_EQ(s.productName, "Kellenglanz");
+  EXPECT_EQ(s.version, "1.0.0");
+  EXPECT_EQ(s.identifier, "de.kellenglanz.desktop");
+  EXPECT_EQ(s.scheme, "kellenglanz");
+  EXPECT_EQ(s.startUrl, "kellenglanz://app/index.html");
+  EXPECT_EQ(s.window.title, "Kellenglanz");
+  EXPECT_EQ(std::tie(s.window.width, s.window.height), std::make_tuple(1200, 800));
+  EXPECT_EQ(std::tie(s.window.minWidth, s.window.minHeight), std::make_tuple(900, 600));
+  EXPECT_TRUE(s.window.resizable);
+  EXPECT_FALSE(s.window.keyboardZoom);
+  ASSERT_EQ(s.documentStartScripts.size(), 1u);
+  EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
+  EXPECT_EQ(s.messageChannel, LinkOpener::kChannel);
+  EXPECT_EQ(s.iconRgba.size(), kWindowIconBytes);
+  EXPECT_TRUE(s.automation);
+  EXPECT_FALSE(s.failBeforeShow);
+}
+
+TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
+  // The callbacks are used while run() is going; record what they give.
+  struct Seen {
+    platform::Response index;
+    std::vector<std::string> opened;
+  } seen;
+  struct CallingApp final : platform::Application {
+    platform::AppSpec spec;
+    Seen* seen = nullptr;
+    int run() override {
+      seen->index = spec.serve("kellenglanz://app/recipes/42");
+      spec.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app/info");
+      spec.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app/info");
+      return 0;
+    }
+  };
+  PlatformHooks hooks;
+  hooks.createApplication = [&](const platform::AppSpec& s) {
+    auto a = std::make_unique<CallingApp>();
+    a->spec = s;
+    a->seen = &seen;
+    return platform::BuildResult{std::move(a), {}};
+  };
+  hooks.openUrl = [&](const std::string& url) { seen.opened.push_back(url); };
+  Inputs inputs;
+  std::ostringstream err;
+  ASSERT_EQ(runShell({}, inputs.get(), hooks, err), 0);
+  EXPECT_EQ(seen.index.status, 200);
+  std::string policy;
+  for (const auto& [name, value] : seen.index.headers)
+    if (name == "Content-Security-Policy") policy = value;
+  EXPECT_EQ(policy, csp::configuredPolicy("http://127.0.0.1:54321"));
+  EXPECT_EQ(seen.opened, std::vector<std::string>{"https://proveg.com/de/"});
+}
+
+TEST(Startup, ConfigurationThreadHasItsNameAndAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  char name[32] = {};
+  bool otherThread = false;
+  const auto caller = std::this_thread::get_id();
+  const int rc = runOnWorkerThread(kConfigThreadStack, kConfigThreadName, [&] {
+    otherThread = std::this_thread::get_id() != caller;
+    pthread_getname_np(pthread_self(), name, sizeof name);
+#if defined(__linux__)
+    pthread_attr_t attr;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+#else
+    stack = pthread_get_stacksize_np(pthread_self());
+#endif
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(otherThread);
+  EXPECT_STREQ(name, "create-config");
+  EXPECT_GE(stack, 8u * 1024u * 1024u);
+}
+
+TEST(Startup, Arguments) {
+  // Release builds take no arguments and ignore what they are given.
+  const auto release = parseArguments({"--automation", "--fail-startup=thread", "x"}, false);
+  EXPECT_FALSE(release.error);
+  EXPECT_FALSE(release.options.automation);
+  EXPECT_FALSE(release.options.faults.failWorkerThread);
+
+  const auto test = parseArguments({"--automation", "--fail-startup=config"}, true);
+  EXPECT_FALSE(test.error);
+  EXPECT_TRUE(test.options.automation);
+  EXPECT_TRUE(test.options.faults.failConfiguration);
+
+  EXPECT_TRUE(parseArguments({"--fail-startup=nope"}, true).error);
+  EXPECT_TRUE(parseArguments({"--unknown"}, true).error);
+}
+
+}  // namespace
+}  // namespace kellenglanz

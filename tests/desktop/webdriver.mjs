@@ -1,0 +1,334 @@
+// Desktop test helper: drives the real Kellenglanz window through WebKit's
+// WebDriver (WebKitWebDriver from Debian's webkit2gtk-driver) on a virtual
+// display. The app must come from a test build (KELLENGLANZ_AUTOMATION=ON),
+// which accepts --automation.
+//
+//   import { startDisplay, startApp } from "./webdriver.mjs";
+//   const display = await startDisplay();               // Xvfb on a free display
+//   const app = await startApp({ display });            // fresh XDG data folder
+//   await app.execute("return document.title");
+//   await app.stop();                                   // ends session, driver and app
+//   await display.stop();
+//
+// startApp({ dataHome }) reuses a data folder (the web view's local storage
+// lives there), startApp({ env }) adds environment variables (for instance
+// XDG_CONFIG_HOME with a fake URL handler from installUrlRecorder()).
+// spawnApp() runs the binary directly, without WebDriver, when a test needs
+// its exit status or standard error.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+const ROOT = resolve(import.meta.dirname, "../..");
+export const BUILD = process.env.KG_BUILD ?? join(ROOT, "build-test");
+export const APP_BINARY = join(BUILD, "shell/kellenglanz");
+export const X11_CLOSE = join(BUILD, "shell/tests/kg-x11-close");
+export const TITLE = "Kellenglanz";
+
+const TMP = process.env.KG_TMP ?? tmpdir();
+
+/** A fresh temporary folder below KG_TMP (or the system's). */
+export function tempDir(prefix = "kg-desktop-") {
+  return mkdtempSync(join(TMP, prefix));
+}
+
+/** A TCP port that was free a moment ago. */
+export function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.once("error", rej);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `check` until it returns a truthy value; throws after `timeout` ms. */
+export async function waitFor(check, { timeout = 15000, interval = 100, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const v = await check();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+    await sleep(interval);
+  }
+}
+
+function run(cmd, args, env) {
+  return new Promise((res) => {
+    execFile(cmd, args, { env }, (error, stdout, stderr) => res({ code: error ? (error.code ?? 1) : 0, stdout, stderr }));
+  });
+}
+
+/** Starts Xvfb on a free display number. Returns { display, env, stop }. */
+export async function startDisplay({ size = "1600x1000x24" } = {}) {
+  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const number = await new Promise((res, rej) => {
+    let out = "";
+    child.stdio[3].on("data", (d) => {
+      out += d;
+      if (out.includes("\n")) res(out.trim());
+    });
+    child.once("exit", (code) => rej(new Error(`Xvfb exited (${code}): ${stderr}`)));
+  });
+  const display = `:${number}`;
+  return {
+    display,
+    env: { ...process.env, DISPLAY: display },
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill("SIGTERM");
+        await new Promise((r) => child.once("exit", r));
+      }
+    },
+  };
+}
+
+/** Environment of one app run: the display and XDG folders below `dataHome`'s parent. */
+function appEnv(display, dataHome, extra = {}) {
+  const env = { ...process.env, DISPLAY: display.display ?? display, XDG_DATA_HOME: dataHome, ...extra };
+  delete env.WAYLAND_DISPLAY;
+  env.XDG_CACHE_HOME ??= join(dataHome, "..", "cache");
+  env.XDG_CONFIG_HOME ??= join(dataHome, "..", "config");
+  env.XDG_RUNTIME_DIR ??= join(dataHome, "..", "runtime");
+  for (const d of [env.XDG_CACHE_HOME, env.XDG_CONFIG_HOME, env.XDG_RUNTIME_DIR]) mkdirSync(d, { recursive: true, mode: 0o700 });
+  return env;
+}
+
+/** A data folder for the app: XDG_DATA_HOME of one or more runs. */
+export function newDataHome() {
+  const dir = join(tempDir(), "data");
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+/**
+ * Installs a fake default handler for http, https, mailto and tel URLs (and
+ * for file: and javascript: targets, so that a wrongly passed URL would show
+ * up too). Every URL it is asked to open is appended to a file.
+ * Returns { env, opened() } — pass env to startApp/spawnApp.
+ */
+export function installUrlRecorder(dataHome) {
+  const base = join(dataHome, "..");
+  const configHome = join(base, "config");
+  const apps = join(dataHome, "applications");
+  mkdirSync(apps, { recursive: true });
+  mkdirSync(configHome, { recursive: true });
+  const log = join(base, "opened-urls.txt");
+  const script = join(base, "record-url");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel",
+    "x-scheme-handler/file", "x-scheme-handler/javascript", "text/plain", "application/octet-stream"];
+  writeFileSync(join(apps, "kellenglanz-url-recorder.desktop"),
+    "[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n" +
+    `Exec=${script} %u\nMimeType=${types.join(";")};\n`);
+  writeFileSync(join(configHome, "mimeapps.list"),
+    "[Default Applications]\n" + types.map((t) => `${t}=kellenglanz-url-recorder.desktop`).join("\n") + "\n");
+  return {
+    env: { XDG_CONFIG_HOME: configHome },
+    opened: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+  };
+}
+
+/** One WebDriver session with the app's one window. */
+export class AppSession {
+  constructor(base, id, driver, dataHome) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+    this.dataHome = dataHome;
+  }
+
+  /** Standard output and error of WebKitWebDriver and the app it started. */
+  get output() {
+    return this.driver.output;
+  }
+
+  async command(method, path, body) {
+    const res = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: body === undefined ? undefined : { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`WebDriver ${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    return json.value;
+  }
+
+  /** Runs a script in the page (a function body; `arguments` holds args). */
+  execute(script, ...args) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+  /** Like execute; the script calls arguments[arguments.length - 1](result). */
+  executeAsync(script, ...args) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+  /** The element reference of the first match of a CSS selector. */
+  async find(css) {
+    return this.command("POST", "/element", { using: "css selector", value: css });
+  }
+  click(element) {
+    return this.command("POST", `/element/${elementId(element)}/click`, {});
+  }
+  text(element) {
+    return this.command("GET", `/element/${elementId(element)}/text`);
+  }
+  title() {
+    return this.command("GET", "/title");
+  }
+  url() {
+    return this.command("GET", "/url");
+  }
+  windowHandles() {
+    return this.command("GET", "/window/handles");
+  }
+  windowRect() {
+    return this.command("GET", "/window/rect");
+  }
+  setWindowRect(rect) {
+    return this.command("POST", "/window/rect", rect);
+  }
+  /** W3C actions, e.g. [{type:"pointer", id:"mouse", actions:[...]}]. */
+  async performActions(actions) {
+    await this.command("POST", "/actions", { actions });
+    await this.command("DELETE", "/actions");
+  }
+  /** PNG of the page as a Buffer. */
+  async screenshot() {
+    return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+  }
+  /** Closes the window (the app then ends). */
+  closeWindow() {
+    return this.command("DELETE", "/window");
+  }
+  /** Ends the session and the driver; the app ends with them. */
+  async stop() {
+    try {
+      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
+    } catch {}
+    await this.driver.stop();
+  }
+}
+
+const ELEMENT = "element-6066-11e4-a6ab-f90e6f7a3e0b";
+const elementId = (e) => (typeof e === "string" ? e : e[ELEMENT]);
+/** The WebDriver reference of an element id, for actions with an element origin. */
+export const elementRef = (e) => ({ [ELEMENT]: elementId(e) });
+
+async function startDriver(env) {
+  const port = await freePort();
+  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const driver = {
+    output: "",
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await new Promise((r) => child.once("exit", r));
+      }
+    },
+  };
+  child.stdout.on("data", (d) => (driver.output += d));
+  child.stderr.on("data", (d) => (driver.output += d));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await (await fetch(`${base}/status`)).json()).value?.ready, { what: "WebKitWebDriver" });
+  return { base, driver };
+}
+
+/**
+ * Starts the app under WebDriver on `display`. Options: dataHome (reuse a
+ * data folder; default a fresh one), env (extra environment), args (extra
+ * app arguments besides --automation), binary.
+ */
+export async function startApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY } = {}) {
+  const { base, driver } = await startDriver(appEnv(display, dataHome, env));
+  try {
+    const res = await fetch(`${base}/session`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } } },
+      }),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`new session failed: ${json.value?.message}\n${driver.output}`);
+    const app = new AppSession(base, json.value.sessionId, driver, dataHome);
+    await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { what: "page load" });
+    return app;
+  } catch (e) {
+    await driver.stop();
+    throw e;
+  }
+}
+
+/**
+ * Runs the app binary directly (no WebDriver). Returns { child, exited, stderr() }
+ * where exited resolves to { code, signal }.
+ */
+export function spawnApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY } = {}) {
+  const fullEnv = display === null ? { ...process.env, ...env } : appEnv(display, dataHome, env);
+  if (display === null) delete fullEnv.DISPLAY;
+  const child = spawn(binary, args, { env: fullEnv, stdio: ["ignore", "pipe", "pipe"] });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (d) => (stdout += d));
+  child.stderr.on("data", (d) => (stderr += d));
+  const exited = new Promise((r) => child.once("exit", (code, signal) => r({ code, signal })));
+  return { child, exited, stdout: () => stdout, stderr: () => stderr };
+}
+
+/** X11 ids of the visible windows titled `title` on `display`. */
+export async function findWindows(display, title = TITLE) {
+  const r = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { ...process.env, DISPLAY: display.display ?? display });
+  return r.stdout.split("\n").filter(Boolean);
+}
+
+/** Sends keys (xdotool syntax, e.g. "ctrl+q") to a window after focusing it. */
+export async function sendKeys(display, window, keys) {
+  const env = { ...process.env, DISPLAY: display.display ?? display };
+  await run("xdotool", ["windowfocus", "--sync", window], env);
+  await run("xdotool", ["key", keys], env);
+}
+
+/** Asks a window to close as a window manager's close button would. */
+export async function requestClose(display, window) {
+  return run(X11_CLOSE, [window], { ...process.env, DISPLAY: display.display ?? display });
+}
+
+/**
+ * Watches `display` for windows being mapped (shown). Returns { ready, stop() };
+ * stop resolves to the number of ordinary windows mapped meanwhile. GTK's
+ * 1 x 1 off-screen helper windows (override-redirect) do not count.
+ */
+export function watchWindowMaps(display) {
+  const child = spawn("xev", ["-root", "-event", "substructure"], {
+    env: { ...process.env, DISPLAY: display.display ?? display },
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  const ready = sleep(300);
+  return {
+    ready,
+    async stop() {
+      await sleep(200);
+      child.kill("SIGTERM");
+      await new Promise((r) => child.once("exit", r));
+      return out.split(/\n\s*\n/).filter((e) => e.startsWith("MapNotify") && /override NO/.test(e)).length;
+    },
+  };
+}
