@@ -1,0 +1,87 @@
+// Start, stop and restart: a stop with requests in flight loses no
+// committed write, a restart applies nothing twice, --reset starts over,
+// and a failing migration stops the start without leaving half of it.
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { cpSync, mkdtempSync, writeFileSync, readFileSync } from "node:fs";
+import { join, resolve, dirname } from "node:path";
+import { tmpdir } from "node:os";
+import { fileURLToPath } from "node:url";
+import { api, startEmulator, signIn, DEMO } from "./helpers.mjs";
+
+const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+
+describe("lifecycle", () => {
+  it("SIGTERM with writes in flight keeps every acknowledged write; restart and --reset work", async () => {
+    let emu = await startEmulator();
+    const { dataDir } = emu;
+    const serviceKey = emu.serviceKey;
+    const sess = await signIn(emu.url, DEMO.anna);
+    const recipes = await api(emu.url, { path: "/rest/v1/recipes", query: [["select", "id"], ["limit", "1"]] });
+    const recipeId = recipes.json[0].id;
+    const tag = `stop-${Date.now()}`;
+    const writes = [];
+    // A stream of writes, one every 5 ms; the stop comes in the middle.
+    for (let i = 0; i < 60; i++) {
+      writes.push(
+        api(emu.url, { method: "POST", path: "/rest/v1/comments", token: sess.access_token,
+          body: { recipe_id: recipeId, author_id: sess.user.id, content: `${tag} ${i}` } }).catch((e) => ({ status: 0, error: e })),
+      );
+      await new Promise((r) => setTimeout(r, 5));
+      if (i === 30) emu.child.kill("SIGTERM");
+    }
+    const results = await Promise.all(writes);
+    const exit = await emu.stop();
+    assert.equal(exit.code, 0, emu.log().slice(-2000));
+    const acknowledged = results.map((r, i) => (r.status === 201 ? `${tag} ${i}` : null)).filter(Boolean);
+    assert.ok(acknowledged.length >= 1, "some writes were answered before the stop");
+    assert.match(emu.log(), /finishing requests in flight/);
+
+    emu = await startEmulator({ dataDir });
+    try {
+      assert.equal(emu.serviceKey, serviceKey, "keys survive a restart");
+      const restartLog = emu.log().split("SIGTERM").pop();
+      assert.doesNotMatch(restartLog, /applied .*migrations/);
+      assert.doesNotMatch(restartLog, /generated \d+ demo pictures/);
+      const again = await signIn(emu.url, DEMO.anna);
+      const stored = await api(emu.url, { path: "/rest/v1/comments", query: [["select", "content"], ["content", `like.${tag}*`]], token: again.access_token });
+      const contents = new Set(stored.json.map((c) => c.content));
+      for (const a of acknowledged) assert.ok(contents.has(a), `lost acknowledged write ${a}`);
+      assert.ok(contents.size <= 60);
+    } finally {
+      assert.equal((await emu.stop()).code, 0);
+    }
+
+    emu = await startEmulator({ dataDir, args: ["--reset"] });
+    try {
+      assert.notEqual(emu.serviceKey, serviceKey, "--reset makes new keys");
+      const fresh = await signIn(emu.url, DEMO.anna);
+      const stored = await api(emu.url, { path: "/rest/v1/comments", query: [["select", "content"], ["content", `like.${tag}*`]], token: fresh.access_token });
+      assert.deepEqual(stored.json, []);
+      const list = await api(emu.url, { path: "/rest/v1/recipes", query: [["select", "id"]] });
+      assert.ok(list.json.length > 0, "demo data is back");
+    } finally {
+      await emu.stop();
+    }
+  });
+
+  it("a failing migration stops the start, names the file and leaves nothing of it", async () => {
+    const project = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "project-"));
+    cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
+    cpSync(join(root, "supabase"), join(project, "supabase"), { recursive: true });
+    const broken = join(project, "supabase", "migrations", "99990101000000_broken.sql");
+    writeFileSync(broken, "create table public.half_done (id int);\nselect * from no_such_table;\n");
+    await assert.rejects(startEmulator({ args: ["--project-dir", project] }), /99990101000000_broken\.sql/);
+
+    writeFileSync(broken, "create table public.half_done (id int);\n");
+    const dataDir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "emu-fixed-"));
+    const emu = await startEmulator({ dataDir, args: ["--project-dir", project] });
+    try {
+      const r = await api(emu.url, { path: "/rest/v1/half_done", query: [["select", "id"]] });
+      assert.equal(r.status, 200);
+      assert.deepEqual(r.json, []);
+    } finally {
+      await emu.stop();
+    }
+  });
+});
