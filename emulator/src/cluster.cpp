@@ -207,7 +207,8 @@ std::string Cluster::start() {
     logLine("emulator: creating the database cluster in " + pgData_.string());
     pid_t p = spawn(bin / "initdb",
                     {"-D", pgData_.string(), "-U", "postgres", "--auth-local=trust", "--auth-host=reject",
-                     "-E", "UTF8", "--locale=C.UTF-8", "--no-instructions"},
+                     "-E", "UTF8", "--locale=C.UTF-8", "--locale-provider=icu", "--icu-locale=en-US",
+                     "--no-instructions"},
                     logFile_, dropPrivileges_, uid_, gid_, true);
     if (waitFor(p) != 0)
       throw std::runtime_error("initdb failed; the end of " + logFile_.string() + ":\n" + tail(logFile_, 15));

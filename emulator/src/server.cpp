@@ -111,6 +111,7 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<httplib:
   svr.new_task_queue = [] { return new httplib::ThreadPool(16); };
   svr.set_payload_max_length(kMaxPayload);
   svr.set_keep_alive_timeout(2);
+  svr.set_keep_alive_max_count(1000);
 
   svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     requestStart = std::chrono::steady_clock::now();
