@@ -91,16 +91,22 @@ std::string makeDemoPng(const std::string& name, int width, int height) {
       double t = ((x - width / 2.0) * ca + (y - height / 2.0) * sa) / std::hypot(width, height) + 0.5;
       Rgb c = mix(bg[0], bg[1], t);
       double d = std::hypot(x - cx, y - cy);
-      // shadow, rim and plate
-      c = mix(c, {90, 60, 40}, 0.25 * smooth(plate * 1.04, std::hypot(x - cx - 8, y - cy - 10), 18));
-      c = mix(c, {248, 246, 240}, smooth(plate, d, 2));
-      c = mix(c, {232, 228, 220}, smooth(plate * 0.82, d, 3) - smooth(plate * 0.78, d, 3));
-      for (const auto& b : blobs) {
-        double bd = std::hypot(x - b.x, y - b.y);
-        double k = smooth(b.r, bd, 3) * smooth(plate * 0.8, d, 2);
-        if (k > 0) {
-          double shade = 0.85 + 0.15 * (1 - bd / b.r);
-          c = mix(c, {b.c.r * shade, b.c.g * shade, b.c.b * shade}, k);
+      if (d < plate * 1.1 + 20) {
+        // shadow, rim and plate
+        c = mix(c, {90, 60, 40}, 0.25 * smooth(plate * 1.04, std::hypot(x - cx - 8, y - cy - 10), 18));
+        c = mix(c, {248, 246, 240}, smooth(plate, d, 2));
+        c = mix(c, {232, 228, 220}, smooth(plate * 0.82, d, 3) - smooth(plate * 0.78, d, 3));
+        if (d < plate * 0.8 + 2) {
+          for (const auto& b : blobs) {
+            double dx = x - b.x, dy = y - b.y;
+            if (std::abs(dx) > b.r + 2 || std::abs(dy) > b.r + 2) continue;
+            double bd = std::hypot(dx, dy);
+            double k = smooth(b.r, bd, 3) * smooth(plate * 0.8, d, 2);
+            if (k > 0) {
+              double shade = 0.85 + 0.15 * (1 - bd / b.r);
+              c = mix(c, {b.c.r * shade, b.c.g * shade, b.c.b * shade}, k);
+            }
+          }
         }
       }
       raw += static_cast<char>(std::lround(std::clamp(c.r, 0.0, 255.0)));
