@@ -8,7 +8,7 @@ export default defineConfig({
   define: {
     __KELLENGLANZ_SETTINGS__: JSON.stringify(loadBuildSettings(process.env.KELLENGLANZ_SETTINGS_FILE)),
   },
-  resolve: { alias: { "@ui": resolve(__dirname, "ui") } },
+  resolve: { alias: { "@ui": resolve(import.meta.dirname, "ui") } },
   test: {
     include: ["tests/integration/**/*.test.ts"],
     environment: "node",
