@@ -1,0 +1,264 @@
+// SessionStore: who is signed in (session, user), the member's profile, and
+// the account operations of the account and profile screens. It follows the
+// backend client's session events; the other stores read `user` from it at
+// the moment of each call.
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { backend } from "@ui/backend/instance";
+import type { Id, ProfileWithFamily, Session, User } from "@ui/backend/records";
+import { ProfileSelect } from "@ui/backend/selects";
+import { AVATARS_BUCKET, uploadImageFile } from "@ui/backend/storage";
+import { nowIso, type StoreClient } from "./client";
+
+/** How long the start-up waits for the first session answer before it shows the screens anyway. */
+export const INITIALIZE_FALLBACK_MS = 5_000;
+
+export const NOT_AUTHENTICATED = "Not authenticated";
+/** Raised by `updatePassword` when the current password is refused; the screen tells it apart. */
+export const WRONG_PASSWORD = "WRONG_PASSWORD";
+
+export interface SignUpValues {
+  email: string;
+  password: string;
+  displayName: string;
+  morventFamilyId: Id | null;
+}
+
+export interface ProfileChanges {
+  displayName: string;
+  morventFamilyId: Id | null;
+  /** A file replaces the picture, null removes it, absent (undefined) keeps it. */
+  avatarFile?: File | null;
+}
+
+export interface SessionStore {
+  session: Session | null;
+  /** The session's user; null without session. */
+  user: User | null;
+  /** The signed-in member's profile with its Morvent family; null until read (or when there is none). */
+  profile: ProfileWithFamily | null;
+  /** True while sign-up, sign-in or sign-out runs. */
+  isLoading: boolean;
+  /** True once the first session answer arrived (or failed, or the fallback fired); never false again. */
+  isInitialized: boolean;
+
+  /** Starts following the session; returns the function that stops following it. */
+  initialize(): () => void;
+  /** Loads the own profile, creating it from the sign-up metadata when there is none. Never raises. */
+  fetchProfile(): Promise<void>;
+  /** Whether the (trimmed) code is an active invitation code. Never raises. */
+  validateInviteCode(code: string): Promise<boolean>;
+  /** Raises the service's error. The session follows from the session event. */
+  signUp(values: SignUpValues): Promise<void>;
+  /** Raises the service's error. The session follows from the session event. */
+  signIn(email: string, password: string): Promise<void>;
+  /** Raises the service's error and then leaves everything as it was. */
+  signOut(): Promise<void>;
+  /** Raises "Not authenticated", the upload's error or the profile update's error. */
+  updateProfile(changes: ProfileChanges): Promise<void>;
+  /** Raises "Not authenticated", "WRONG_PASSWORD" or the service's error of the update. */
+  updatePassword(currentPassword: string, newPassword: string): Promise<void>;
+  /** Raises the service's error and then changes nothing. */
+  deleteAccount(): Promise<void>;
+}
+
+export type SessionStoreHook = UseBoundStore<StoreApi<SessionStore>>;
+
+const signedOut = { session: null, user: null, profile: null } as const;
+
+export function createSessionStore(client: StoreClient): SessionStoreHook {
+  return create<SessionStore>()((set, get) => {
+    /** Applies a session (or none) as the client reported it. */
+    function follow(session: Session | null): void {
+      const user = session?.user ?? null;
+      set({ session, user });
+      if (user) void get().fetchProfile();
+      else set({ profile: null });
+    }
+
+    async function readProfile(userId: Id): Promise<ProfileWithFamily | null> {
+      const { data, error } = await client.from("profiles").select(ProfileSelect).eq("id", userId).single();
+      return error ? null : data;
+    }
+
+    /** A profile read for a member who is still the one signed in. */
+    function stillSignedIn(userId: Id): boolean {
+      return get().user?.id === userId;
+    }
+
+    return {
+      session: null,
+      user: null,
+      profile: null,
+      isLoading: false,
+      isInitialized: false,
+
+      initialize() {
+        const fallback = setTimeout(() => {
+          if (!get().isInitialized) set({ isInitialized: true });
+        }, INITIALIZE_FALLBACK_MS);
+
+        client.auth.getSession().then(
+          ({ data, error }) => {
+            clearTimeout(fallback);
+            const session = error ? null : (data.session ?? null);
+            const user = session?.user ?? null;
+            set({ session, user, isInitialized: true });
+            if (user) void get().fetchProfile();
+          },
+          () => {
+            clearTimeout(fallback);
+            set({ isInitialized: true });
+          },
+        );
+
+        return client.auth.onAuthStateChange((_event, session) => follow(session));
+      },
+
+      async fetchProfile() {
+        try {
+          const user = get().user;
+          if (!user) return;
+          const found = await readProfile(user.id);
+          // An answer for a member who has signed out meanwhile is dropped.
+          if (!stillSignedIn(user.id)) return;
+          if (found) {
+            set({ profile: found });
+            return;
+          }
+
+          const metadata = user.user_metadata ?? {};
+          const displayName = metadata.display_name;
+          if (typeof displayName !== "string" || displayName === "") return;
+          const { error } = await client.from("profiles").insert({
+            id: user.id,
+            display_name: displayName,
+            morvent_family_id: metadata.morvent_family_id ?? null,
+          });
+          if (error) {
+            console.error("Failed to auto-create profile:", error);
+            return;
+          }
+          const created = await readProfile(user.id);
+          if (created && stillSignedIn(user.id)) set({ profile: created });
+        } catch {
+          // Best effort: the previous profile stays; the screens cope with none.
+        }
+      },
+
+      async validateInviteCode(code) {
+        try {
+          const { data, error } = await client
+            .from("invitation_codes")
+            .select<{ id: Id }>("id")
+            .eq("code", code.trim())
+            .eq("is_active", true)
+            .single();
+          return !error && data !== null && data !== undefined;
+        } catch {
+          return false;
+        }
+      },
+
+      async signUp({ email, password, displayName, morventFamilyId }) {
+        set({ isLoading: true });
+        try {
+          const { error } = await client.auth.signUp({
+            email,
+            password,
+            data: { display_name: displayName, morvent_family_id: morventFamilyId ?? null },
+          });
+          if (error) throw error;
+        } finally {
+          set({ isLoading: false });
+        }
+      },
+
+      async signIn(email, password) {
+        set({ isLoading: true });
+        try {
+          const { error } = await client.auth.signInWithPassword({ email, password });
+          if (error) throw error;
+        } finally {
+          set({ isLoading: false });
+        }
+      },
+
+      async signOut() {
+        set({ isLoading: true });
+        try {
+          const { error } = await client.auth.signOut();
+          if (error) throw error;
+          set(signedOut);
+        } finally {
+          set({ isLoading: false });
+        }
+      },
+
+      async updateProfile({ displayName, morventFamilyId, avatarFile }) {
+        const user = get().user;
+        if (!user) throw new Error(NOT_AUTHENTICATED);
+
+        // The picture: a new file is stored first (its failure changes nothing);
+        // the old picture of a removal goes only once the row no longer names it.
+        let avatarPath: string | null | undefined;
+        let removeAfterwards: string | null = null;
+        if (avatarFile === null) {
+          avatarPath = null;
+          removeAfterwards = get().profile?.avatar_path ?? null;
+        } else if (avatarFile !== undefined) {
+          avatarPath = await uploadImageFile(avatarFile, AVATARS_BUCKET, `${user.id}/avatar`, true, client);
+        }
+
+        try {
+          await client.auth.updateUser({ data: { display_name: displayName, morvent_family_id: morventFamilyId } });
+        } catch {
+          // The metadata only seeds a missing profile; the row below is what counts.
+        }
+
+        const { error } = await client
+          .from("profiles")
+          .update({
+            display_name: displayName,
+            morvent_family_id: morventFamilyId,
+            updated_at: nowIso(),
+            ...(avatarPath !== undefined ? { avatar_path: avatarPath } : {}),
+          })
+          .eq("id", user.id);
+        if (error) throw error;
+
+        if (removeAfterwards) {
+          try {
+            await client.storage.from(AVATARS_BUCKET).remove([removeAfterwards]);
+          } catch {
+            // A picture left behind does no harm; the profile no longer names it.
+          }
+        }
+
+        await get().fetchProfile();
+      },
+
+      async updatePassword(currentPassword, newPassword) {
+        const user = get().user;
+        if (!user || !user.email) throw new Error(NOT_AUTHENTICATED);
+        const check = await client.auth.signInWithPassword({ email: user.email, password: currentPassword });
+        if (check.error) throw new Error(WRONG_PASSWORD);
+        const { error } = await client.auth.updateUser({ password: newPassword });
+        if (error) throw error;
+      },
+
+      async deleteAccount() {
+        const { error } = await client.rpc("delete_account", {});
+        if (error) throw error;
+        try {
+          await client.auth.signOut();
+        } catch {
+          // The account is gone either way.
+        }
+        set(signedOut);
+      },
+    };
+  });
+}
+
+/** The application-wide session store. */
+export const useSessionStore: SessionStoreHook = createSessionStore(backend);
