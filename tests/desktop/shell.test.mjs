@@ -172,7 +172,8 @@ describe("start-up failures", () => {
       const watch = watchWindowMaps(display);
       await watch.ready;
       const app = spawnApp({ display, args });
-      const exit = await app.exited;
+      const exit = await Promise.race([app.exited, sleep(20000).then(() => "still running")]);
+      if (exit === "still running") app.child.kill("SIGKILL");
       const maps = await watch.stop();
       assert.deepEqual(exit, { code: 101, signal: null });
       const lines = app.stderr().split("\n").filter(Boolean);

@@ -28,6 +28,8 @@ export const X11_CLOSE = join(BUILD, "shell/tests/kg-x11-close");
 export const TITLE = "Kellenglanz";
 
 const TMP = process.env.KG_TMP ?? tmpdir();
+// Longest wait for one WebDriver command (scripts time out after 30 s).
+const COMMAND_TIMEOUT = 45000;
 
 /** A fresh temporary folder below KG_TMP (or the system's). */
 export function tempDir(prefix = "kg-desktop-") {
@@ -64,6 +66,16 @@ export async function waitFor(check, { timeout = 15000, interval = 100, what = "
   }
 }
 
+/** Ends a child process (SIGTERM, then SIGKILL after `grace` ms) and waits for it. */
+export async function stopChild(child, grace = 5000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((r) => child.once("exit", r));
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), grace);
+  await exited;
+  clearTimeout(timer);
+}
+
 function run(cmd, args, env) {
   return new Promise((res) => {
     execFile(cmd, args, { env }, (error, stdout, stderr) => res({ code: error ? (error.code ?? 1) : 0, stdout, stderr }));
@@ -89,12 +101,7 @@ export async function startDisplay({ size = "1600x1000x24" } = {}) {
   return {
     display,
     env: { ...process.env, DISPLAY: display },
-    async stop() {
-      if (child.exitCode === null) {
-        child.kill("SIGTERM");
-        await new Promise((r) => child.once("exit", r));
-      }
-    },
+    stop: () => stopChild(child),
   };
 }
 
@@ -147,11 +154,12 @@ export function installUrlRecorder(dataHome) {
 
 /** One WebDriver session with the app's one window. */
 export class AppSession {
-  constructor(base, id, driver, dataHome) {
+  constructor(base, id, driver, dataHome, display) {
     this.base = base;
     this.id = id;
     this.driver = driver;
     this.dataHome = dataHome;
+    this.display = display;
   }
 
   /** Standard output and error of WebKitWebDriver and the app it started. */
@@ -162,6 +170,7 @@ export class AppSession {
   async command(method, path, body) {
     const res = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
+      signal: AbortSignal.timeout(COMMAND_TIMEOUT),
       headers: body === undefined ? undefined : { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -208,6 +217,24 @@ export class AppSession {
     await this.command("POST", "/actions", { actions });
     await this.command("DELETE", "/actions");
   }
+  /**
+   * Clicks the middle of the first element matching `css` with the real X
+   * pointer (xdotool), button 1 left, 2 middle, 3 right. WebDriver's own
+   * pointer actions report a right button's release as a left click, so
+   * tests about buttons use this.
+   */
+  async mouseClick(css, { button = 1 } = {}) {
+    const at = await this.execute(`
+      const r = document.querySelector(arguments[0]).getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2, inner: innerHeight };`, css);
+    const [window] = await findWindows(this.display);
+    const rect = await this.windowRect();
+    const top = rect.height - at.inner; // the menu bar above the web view
+    const env = { ...process.env, DISPLAY: this.display.display ?? this.display };
+    const r = await run("xdotool", ["mousemove", "--window", window, String(Math.round(at.x)),
+      String(Math.round(top + at.y)), "click", String(button)], env);
+    if (r.code !== 0) throw new Error(`xdotool click failed: ${r.stderr}`);
+  }
   /** PNG of the page as a Buffer. */
   async screenshot() {
     return Buffer.from(await this.command("GET", "/screenshot"), "base64");
@@ -219,13 +246,13 @@ export class AppSession {
   /** Ends the session and the driver; the app ends with them. */
   async stop() {
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" });
+      await fetch(`${this.base}/session/${this.id}`, { method: "DELETE", signal: AbortSignal.timeout(COMMAND_TIMEOUT) });
     } catch {}
     await this.driver.stop();
   }
 }
 
-const ELEMENT = "element-6066-11e4-a6ab-f90e6f7a3e0b";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const elementId = (e) => (typeof e === "string" ? e : e[ELEMENT]);
 /** The WebDriver reference of an element id, for actions with an element origin. */
 export const elementRef = (e) => ({ [ELEMENT]: elementId(e) });
@@ -235,17 +262,13 @@ async function startDriver(env) {
   const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
   const driver = {
     output: "",
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill("SIGTERM");
-        await new Promise((r) => child.once("exit", r));
-      }
-    },
+    stop: () => stopChild(child),
   };
   child.stdout.on("data", (d) => (driver.output += d));
   child.stderr.on("data", (d) => (driver.output += d));
   const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await (await fetch(`${base}/status`)).json()).value?.ready, { what: "WebKitWebDriver" });
+  await waitFor(async () => (await (await fetch(`${base}/status`, { signal: AbortSignal.timeout(2000) })).json()).value?.ready,
+    { what: "WebKitWebDriver" });
   return { base, driver };
 }
 
@@ -259,6 +282,7 @@ export async function startApp({ display, dataHome = newDataHome(), env = {}, ar
   try {
     const res = await fetch(`${base}/session`, {
       method: "POST",
+      signal: AbortSignal.timeout(COMMAND_TIMEOUT),
       headers: { "content-type": "application/json" },
       body: JSON.stringify({
         capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } } },
@@ -266,7 +290,7 @@ export async function startApp({ display, dataHome = newDataHome(), env = {}, ar
     });
     const json = await res.json();
     if (!res.ok) throw new Error(`new session failed: ${json.value?.message}\n${driver.output}`);
-    const app = new AppSession(base, json.value.sessionId, driver, dataHome);
+    const app = new AppSession(base, json.value.sessionId, driver, dataHome, display);
     await waitFor(async () => (await app.execute("return document.readyState")) === "complete", { what: "page load" });
     return app;
   } catch (e) {
@@ -326,8 +350,8 @@ export function watchWindowMaps(display) {
     ready,
     async stop() {
       await sleep(200);
-      child.kill("SIGTERM");
-      await new Promise((r) => child.once("exit", r));
+      if (child.exitCode !== null) throw new Error(`xev ended early (${child.exitCode})`);
+      await stopChild(child);
       return out.split(/\n\s*\n/).filter((e) => e.startsWith("MapNotify") && /override NO/.test(e)).length;
     },
   };
