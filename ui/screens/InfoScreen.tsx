@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "./ScreenPlaceholder";
+
+export function InfoScreen() {
+  return <ScreenPlaceholder route="/info" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "./ScreenPlaceholder";
+
+export function InviteCodeScreen() {
+  return <ScreenPlaceholder route="/invite-code" />;
+}

@@ -1,0 +1,5 @@
+import { ScreenPlaceholder } from "./ScreenPlaceholder";
+
+export function ProfileEditScreen() {
+  return <ScreenPlaceholder route="/profile/edit" />;
+}

@@ -1,0 +1,11 @@
+import { useParams } from "react-router";
+import { ScreenPlaceholder } from "./ScreenPlaceholder";
+
+export function RecipeDetailScreen() {
+  const { id } = useParams();
+  return (
+    <ScreenPlaceholder route="/recipes/:id">
+      <p data-testid="recipe-id">{id}</p>
+    </ScreenPlaceholder>
+  );
+}

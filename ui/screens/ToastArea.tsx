@@ -1,0 +1,26 @@
+import { Toaster } from "sonner";
+import { toastIcons } from "@ui/theme/toast-icons";
+
+/** Lifetime of every notification, in milliseconds. */
+export const TOAST_DURATION = 4000;
+
+/**
+ * Where every screen's notifications appear: bottom right, at most three
+ * visible with the newest in front. The colours of the kinds are in the
+ * style sheet; light or dark follows the system.
+ */
+export function ToastArea() {
+  return (
+    <Toaster
+      position="bottom-right"
+      offset={24}
+      gap={14}
+      visibleToasts={3}
+      duration={TOAST_DURATION}
+      theme="system"
+      icons={toastIcons}
+      hotkey={["altKey", "KeyT"]}
+      customAriaLabel="Notifications"
+    />
+  );
+}

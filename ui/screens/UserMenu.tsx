@@ -1,0 +1,61 @@
+import { useState } from "react";
+import { useNavigate } from "react-router";
+import { InfoIcon, KeyRoundIcon, LogOutIcon, PencilIcon, Trash2Icon } from "lucide-react";
+import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, MemberAvatar } from "@ui/elements";
+import { useSessionStore } from "@ui/state/session";
+import { t } from "@ui/texts";
+import { DeleteAccountDialog } from "./DeleteAccountDialog";
+
+/** The signed-in member's avatar in the header, opening the account menu. */
+export function UserMenu() {
+  const profile = useSessionStore((s) => s.profile);
+  const navigate = useNavigate();
+  const [deleting, setDeleting] = useState(false);
+  const name = profile?.display_name || "?";
+
+  const signOut = () => {
+    // Not awaited: a failed sign-out leaves the member signed in and shows nothing.
+    useSessionStore
+      .getState()
+      .signOut()
+      .catch(() => {});
+  };
+
+  return (
+    <>
+      <Menu>
+        <MenuTrigger
+          data-testid="user-menu-trigger"
+          className="rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
+        >
+          <MemberAvatar name={name} path={profile?.avatar_path ?? null} size="2rem" alt={name} />
+        </MenuTrigger>
+        <MenuContent align="end" className="w-48">
+          <MenuItem onSelect={() => navigate("/info")}>
+            <InfoIcon />
+            {t("tabs.info")}
+          </MenuItem>
+          <MenuSeparator />
+          <MenuItem onSelect={() => navigate("/profile/edit")}>
+            <PencilIcon />
+            {t("account.editProfile.title")}
+          </MenuItem>
+          <MenuItem onSelect={() => navigate("/profile/change-password")}>
+            <KeyRoundIcon />
+            {t("account.changePassword.title")}
+          </MenuItem>
+          <MenuSeparator />
+          <MenuItem variant="destructive" onSelect={() => setDeleting(true)}>
+            <Trash2Icon />
+            {t("account.deleteAccount.menuItem")}
+          </MenuItem>
+          <MenuItem onSelect={signOut}>
+            <LogOutIcon />
+            {t("auth.logout")}
+          </MenuItem>
+        </MenuContent>
+      </Menu>
+      <DeleteAccountDialog open={deleting} onClose={() => setDeleting(false)} />
+    </>
+  );
+}

@@ -1,0 +1,96 @@
+import { act, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { renderAt, setStore, shownRoute, signOutInStore, where } from "./test-utils";
+
+vi.mock("@ui/backend/instance", async () => {
+  const { createTestClient } = await import("@ui/backend/testing");
+  return { backend: createTestClient().client };
+});
+
+beforeEach(() => setStore());
+
+describe("route table", () => {
+  const cases = [
+    { path: "/", route: "/" },
+    { path: "/favorites", route: "/favorites" },
+    { path: "/recipes/42", route: "/recipes/:id", id: "42" },
+    { path: "/recipes/new", route: "/recipes/new", why: "fixed segment wins over :id" },
+    { path: "/recipes/new/edit", route: "/recipes/:id/edit", id: "new", why: "'new' as the id of an edit" },
+    { path: "/recipes/7b1c/edit", route: "/recipes/:id/edit", id: "7b1c" },
+    { path: "/profile", route: "/profile" },
+    { path: "/profile/edit", route: "/profile/edit" },
+    { path: "/profile/change-password", route: "/profile/change-password" },
+    { path: "/info", route: "/info" },
+    { path: "/invite-code", route: "/invite-code" },
+    { path: "/register", route: "/register" },
+  ];
+
+  it.each(cases)("$path shows $route to a member", ({ path, route, id }) => {
+    setStore({ signedIn: true });
+    renderAt(path);
+    expect(shownRoute()).toBe(route);
+    expect(where()).toEqual({ path, action: "POP" });
+    if (id !== undefined) expect(screen.getByTestId("recipe-id").textContent).toBe(id);
+  });
+
+  it("shows the sign-in form on /login to a visitor", () => {
+    renderAt("/login");
+    expect(document.querySelector("form #email")).not.toBeNull();
+    expect(document.querySelector("form #password")).not.toBeNull();
+  });
+
+  const unknown = ["/index.html", "/nope", "/recipes", "/recipes/1/2", "/profile/edit/more", "/favorites/x"];
+  it.each(unknown)("%s is not in the table and goes to / as a new history entry", (path) => {
+    renderAt(path);
+    expect(where()).toEqual({ path: "/", action: "PUSH" });
+    expect(shownRoute()).toBe("/");
+  });
+});
+
+describe("waiting for the session store", () => {
+  it.each(["/", "/recipes/new", "/nowhere"])("shows only 'Laden...' on %s until the store has started", async (path) => {
+    setStore({ isInitialized: false });
+    renderAt(path);
+    expect(screen.getByTestId("loading-screen").textContent).toBe("Laden...");
+    expect(document.querySelector("header")).toBeNull();
+    expect(shownRoute()).toBeNull();
+
+    act(() => setStore({ isInitialized: true, signedIn: true }));
+    await waitFor(() => expect(document.querySelector("header")).not.toBeNull());
+    expect(screen.queryByTestId("loading-screen")).toBeNull();
+  });
+});
+
+describe("member-only routes", () => {
+  const guarded = ["/recipes/new", "/recipes/9/edit", "/profile/edit", "/profile/change-password"];
+
+  it.each(guarded)("%s sends a visitor to /login as a new history entry", (path) => {
+    renderAt(path);
+    expect(where()).toEqual({ path: "/login", action: "PUSH" });
+    expect(document.querySelector("form #email")).not.toBeNull();
+  });
+
+  it.each(guarded)("%s sends the member to /login at once when the session ends there", async (path) => {
+    setStore({ signedIn: true });
+    renderAt(path);
+    expect(shownRoute()).toBe(path.replace("/9/", "/:id/"));
+    act(() => signOutInStore());
+    await waitFor(() => expect(where().path).toBe("/login"));
+  });
+
+  it("leaves a visitor who is still waiting for the store where they are", () => {
+    setStore({ isInitialized: false });
+    renderAt("/profile/edit");
+    expect(where().path).toBe("/profile/edit");
+    act(() => setStore({ isInitialized: true }));
+    expect(where()).toEqual({ path: "/login", action: "PUSH" });
+  });
+
+  it("public screens stay when the member signs out on them", () => {
+    setStore({ signedIn: true });
+    renderAt("/profile");
+    act(() => signOutInStore());
+    expect(where().path).toBe("/profile");
+    expect(shownRoute()).toBe("/profile");
+  });
+});
