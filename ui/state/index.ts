@@ -1,3 +1,11 @@
-// The application-wide stores that the screens observe and call.
+// The application-wide stores that the screens observe and call:
+//   useSessionStore    who is signed in, the profile, the account operations
+//   useRecipeStore     all recipes, one full recipe, create/update/delete
+//   useFavoritesStore  the member's favourites and the favourite toggle
+//   useCommentStore    the comments of the open recipe
+// plus useCategories() and the small recipe and time utilities.
 export * from "./session";
+export * from "./recipes";
+export * from "./favorites";
+export * from "./comments";
 export type { StoreClient } from "./client";

@@ -1,0 +1,127 @@
+// CommentStore: the comments of the one recipe that is open, oldest first,
+// with adding and deleting; and the relative age shown beside each comment.
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { backend } from "@ui/backend/instance";
+import type { CommentWithAuthor, Id, Timestamp, User } from "@ui/backend/records";
+import { CommentSelect } from "@ui/backend/selects";
+import { t } from "@ui/texts";
+import type { StoreClient } from "./client";
+import { useSessionStore } from "./session";
+
+export interface CommentStore {
+  /** The recipe whose comments were asked for last. */
+  currentRecipeId: Id | null;
+  /** Oldest first. */
+  comments: CommentWithAuthor[];
+  /** True while the comments of `currentRecipeId` are loading. */
+  isLoading: boolean;
+
+  /** Loads the recipe's comments; an answer for a recipe that is no longer current is dropped. Raises the service's error. */
+  fetchComments(recipeId: Id): Promise<void>;
+  /** Stores the comment and appends it. Raises when nobody is signed in, or the service's error. */
+  addComment(recipeId: Id, content: string): Promise<void>;
+  /** Takes the comment out at once; puts the list back as it was when the service refuses. */
+  deleteComment(commentId: Id): Promise<void>;
+}
+
+export type CommentStoreHook = UseBoundStore<StoreApi<CommentStore>>;
+
+export function createCommentStore(client: StoreClient, currentUser: () => User | null): CommentStoreHook {
+  return create<CommentStore>()((set, get) => ({
+    currentRecipeId: null,
+    comments: [],
+    isLoading: false,
+
+    async fetchComments(recipeId) {
+      set({ isLoading: true, currentRecipeId: recipeId });
+      try {
+        const { data, error } = await client
+          .from("comments")
+          .select(CommentSelect)
+          .eq("recipe_id", recipeId)
+          .order("created_at", { ascending: true });
+        if (error) throw error;
+        if (get().currentRecipeId === recipeId) set({ comments: data ?? [] });
+      } finally {
+        if (get().currentRecipeId === recipeId) set({ isLoading: false });
+      }
+    },
+
+    async addComment(recipeId, content) {
+      const user = currentUser();
+      if (!user) throw new Error(t("common.notAuthenticated"));
+      const { data, error } = await client
+        .from("comments")
+        .insert({ recipe_id: recipeId, author_id: user.id, content })
+        .select(CommentSelect)
+        .single();
+      if (error) throw error;
+      if (!data) return;
+      // A comment belongs under its own recipe only: when another recipe has
+      // been opened meanwhile, it shows up with that recipe's next load.
+      const current = get().currentRecipeId;
+      if (current === null || current === recipeId) set({ comments: [...get().comments, data] });
+    },
+
+    async deleteComment(commentId) {
+      const snapshot = get().comments;
+      set({ comments: snapshot.filter((comment) => comment.id !== commentId) });
+      let failure: unknown = null;
+      try {
+        const { error } = await client.from("comments").delete().eq("id", commentId);
+        failure = error;
+      } catch (thrown) {
+        failure = thrown;
+      }
+      if (failure) {
+        set({ comments: snapshot });
+        throw failure;
+      }
+    },
+  }));
+}
+
+/** The application-wide comment store. */
+export const useCommentStore: CommentStoreHook = createCommentStore(backend, () => useSessionStore.getState().user);
+
+// ---- Relative time -----------------------------------------------------------------------
+
+const MINUTE = 60;
+const HOUR = 3_600;
+const DAY = 86_400;
+const WEEK = 604_800;
+const MONTH = 2_592_000;
+const YEAR = 31_536_000;
+
+/**
+ * How long ago the timestamp was, as a short German phrase: "gerade eben"
+ * under a minute (also for a time slightly ahead of the clock), then whole
+ * minutes, hours, days, weeks, months of 30 days and years of 365 days.
+ */
+export function formatRelativeTime(timestamp: Timestamp, now: number = Date.now()): string {
+  const s = Math.floor((now - new Date(timestamp).getTime()) / 1000);
+  const count = (unit: number) => Math.floor(s / unit);
+  if (s < MINUTE) return t("time.justNow");
+  if (s < HOUR) {
+    const n = count(MINUTE);
+    return n === 1 ? t("time.minutesSingular") : t("time.minutesPlural", { count: n });
+  }
+  if (s < DAY) {
+    const n = count(HOUR);
+    return n === 1 ? t("time.hoursSingular") : t("time.hoursPlural", { count: n });
+  }
+  if (s < WEEK) {
+    const n = count(DAY);
+    return n === 1 ? t("time.daysSingular") : t("time.daysPlural", { count: n });
+  }
+  if (s < MONTH) {
+    const n = count(WEEK);
+    return n === 1 ? t("time.weeksSingular") : t("time.weeksPlural", { count: n });
+  }
+  if (s < YEAR) {
+    const n = count(MONTH);
+    return n === 1 ? t("time.monthsSingular") : t("time.monthsPlural", { count: n });
+  }
+  const n = count(YEAR);
+  return n === 1 ? t("time.yearsSingular") : t("time.yearsPlural", { count: n });
+}

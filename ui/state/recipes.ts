@@ -1,0 +1,384 @@
+// RecipeStore: the list of all recipes for the browser, loading one full
+// recipe, creating, updating and deleting recipes with their photos, and the
+// favourite counts of the list. Beside it: the categories hook and the small
+// utilities that turn the editor's rows into the rows of the recipe functions.
+import { useEffect, useState } from "react";
+import { create, type StoreApi, type UseBoundStore } from "zustand";
+import { backend } from "@ui/backend/instance";
+import type {
+  Category,
+  CreateRecipeArgs,
+  Id,
+  IngredientInput,
+  RecipeDetailRow,
+  RecipeListRow,
+  StepInput,
+  User,
+} from "@ui/backend/records";
+import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
+import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
+import { t } from "@ui/texts";
+import { nowIso, type StoreClient } from "./client";
+import { useSessionStore } from "./session";
+
+// ---- Recipe forms -----------------------------------------------------------------
+
+/** One entry of a recipe list. */
+export interface RecipeSummary extends RecipeListRow {
+  favorites_count: number;
+}
+
+/** One recipe with all its rows, as the detail and the editor show it. */
+export interface FullRecipe extends RecipeDetailRow {
+  favorites_count: number;
+  /** The signed-in member has marked it; false when nobody is signed in. */
+  is_favorited: boolean;
+}
+
+/** An ingredient row as the editor holds it: all text. */
+export interface IngredientRow {
+  amount: string;
+  unit: string;
+  name: string;
+}
+
+export interface StepRow {
+  instruction: string;
+}
+
+/** What the editor hands over to create or update a recipe. */
+export interface RecipeFormValues {
+  /** Already trimmed. */
+  title: string;
+  /** May be empty. */
+  description: string;
+  /** A new photo, or null to keep the present one. */
+  imageFile: File | null;
+  prep_time_minutes: number | null;
+  servings: number;
+  category_id: Id | null;
+  tags: string[];
+  utensils: string[];
+  /** Rows with a blank name already dropped. */
+  ingredients: IngredientRow[];
+  /** Blank rows already dropped. */
+  steps: StepRow[];
+}
+
+// ---- Utilities ----------------------------------------------------------------------
+
+/** The editor's value for "no unit". */
+export const NO_UNIT = "__none__";
+
+/** The favourite count of a loaded recipe: the first element's `count`, else 0. */
+export function favoritesCount(recipe: { recipe_favorite_counts?: readonly { count: number }[] | null }): number {
+  const counts = recipe.recipe_favorite_counts;
+  if (!Array.isArray(counts) || counts.length === 0) return 0;
+  const count = Number(counts[0]?.count);
+  return Number.isFinite(count) ? count : 0;
+}
+
+/**
+ * The number at the start of an amount text, or null. Leading white space is
+ * skipped and the longest decimal number there is read (sign, digits with at
+ * most one point, exponent); whatever follows is ignored. "1,5" reads as 1,
+ * "etwa 2" as null; a result that is not finite is null.
+ */
+export function parseAmount(text: string): number | null {
+  const value = Number.parseFloat(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+export function toIngredientInputs(rows: readonly IngredientRow[]): IngredientInput[] {
+  return rows.map((row, index) => ({
+    amount: parseAmount(row.amount),
+    unit: row.unit === "" || row.unit === NO_UNIT ? null : row.unit,
+    name: row.name,
+    sort_order: index,
+  }));
+}
+
+export function toStepInputs(rows: readonly StepRow[]): StepInput[] {
+  return rows.map((row, index) => ({ instruction: row.instruction, sort_order: index }));
+}
+
+/** `<milliseconds since 1970>-<up to 9 random base-36 characters>`: the name of a new photo. */
+export function imageStamp(now: number = Date.now(), random: number = Math.random()): string {
+  return `${now}-${random.toString(36).substring(2, 11)}`;
+}
+
+/** Where a member's new photo goes in "recipe-images", before its extension. */
+export function recipeImageBasePath(userId: Id, stamp: string = imageStamp()): string {
+  return `${userId}/${stamp}`;
+}
+
+/** A list row with its favourite count. */
+export function toRecipeSummary(row: RecipeListRow): RecipeSummary {
+  return { ...row, favorites_count: favoritesCount(row) };
+}
+
+function bySortOrder<T extends { sort_order: number }>(rows: readonly T[] | null | undefined): T[] {
+  return [...(rows ?? [])].sort((a, b) => a.sort_order - b.sort_order);
+}
+
+function relatedArgs(values: RecipeFormValues) {
+  return {
+    p_ingredients: toIngredientInputs(values.ingredients),
+    p_steps: toStepInputs(values.steps),
+    p_tags: values.tags.map((tag) => ({ tag })),
+    p_utensils: values.utensils.map((name) => ({ name })),
+  };
+}
+
+function messageOf(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
+// ---- The store ----------------------------------------------------------------------
+
+export interface RecipeStore {
+  /** All recipes, newest first. */
+  recipes: RecipeSummary[];
+  /** True while `fetchRecipes` runs. */
+  isLoading: boolean;
+  /** True while `createRecipe` or `updateRecipe` runs. */
+  isSubmitting: boolean;
+
+  /** Replaces `recipes` by all recipes; raises the service's error and keeps the list then. */
+  fetchRecipes(): Promise<void>;
+  /** One recipe with all its rows, or null when it can't be loaded. Never raises; changes no field. */
+  fetchRecipe(id: Id): Promise<FullRecipe | null>;
+  /** Stores the photo and the recipe; gives the new recipe's id. */
+  createRecipe(values: RecipeFormValues): Promise<Id>;
+  updateRecipe(id: Id, values: RecipeFormValues): Promise<void>;
+  deleteRecipe(id: Id): Promise<void>;
+  /** Stores a photo under a new name in the member's folder; gives its object path. */
+  uploadImage(file: File): Promise<string>;
+  /** Adds the change to the count of the listed recipe; never below 0. */
+  updateFavoritesCount(id: Id, change: number): void;
+}
+
+export type RecipeStoreHook = UseBoundStore<StoreApi<RecipeStore>>;
+
+export function createRecipeStore(client: StoreClient, currentUser: () => User | null): RecipeStoreHook {
+  return create<RecipeStore>()((set, get) => {
+    let loading = 0;
+    let submitting = 0;
+
+    function signedInUser(): User {
+      const user = currentUser();
+      if (!user) throw new Error(t("common.notAuthenticated"));
+      return user;
+    }
+
+    async function whileSubmitting<T>(work: () => Promise<T>): Promise<T> {
+      submitting++;
+      set({ isSubmitting: true });
+      try {
+        return await work();
+      } finally {
+        submitting--;
+        set({ isSubmitting: submitting > 0 });
+      }
+    }
+
+    async function removeImage(path: string): Promise<boolean> {
+      try {
+        const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).remove([path]);
+        return !error;
+      } catch {
+        return false;
+      }
+    }
+
+    /** The replaced photo goes in the background; a failure is only noted in the console. */
+    function removeReplacedImage(path: string): void {
+      client.storage
+        .from(RECIPE_IMAGES_BUCKET)
+        .remove([path])
+        .then(
+          ({ error }) => {
+            if (error) console.warn("Failed to cleanup old recipe image:", error.message);
+          },
+          (failure: unknown) => console.warn("Failed to cleanup old recipe image:", messageOf(failure)),
+        );
+    }
+
+    return {
+      recipes: [],
+      isLoading: false,
+      isSubmitting: false,
+
+      async fetchRecipes() {
+        loading++;
+        set({ isLoading: true });
+        try {
+          const { data, error } = await client.from("recipes").select(RecipeListSelect).order("created_at", { ascending: false });
+          if (error) throw error;
+          set({ recipes: (data ?? []).map(toRecipeSummary) });
+        } finally {
+          loading--;
+          set({ isLoading: loading > 0 });
+        }
+      },
+
+      async fetchRecipe(id) {
+        try {
+          const user = currentUser();
+          const { data, error } = await client.from("recipes").select(RecipeDetailSelect).eq("id", id).single();
+          if (error || !data) return null;
+
+          let isFavorited = false;
+          if (user) {
+            const mark = await client
+              .from("favorites")
+              .select<{ id: Id }>("id")
+              .eq("user_id", user.id)
+              .eq("recipe_id", id)
+              .maybeSingle();
+            isFavorited = !mark.error && mark.data !== null && mark.data !== undefined;
+          }
+
+          return {
+            ...data,
+            ingredients: bySortOrder(data.ingredients),
+            steps: bySortOrder(data.steps),
+            favorites_count: favoritesCount(data),
+            is_favorited: isFavorited,
+          };
+        } catch {
+          return null;
+        }
+      },
+
+      createRecipe(values) {
+        return whileSubmitting(async () => {
+          signedInUser();
+          const imagePath = values.imageFile ? await get().uploadImage(values.imageFile) : null;
+
+          const args: CreateRecipeArgs = {
+            p_title: values.title,
+            p_servings: values.servings,
+            ...relatedArgs(values),
+          };
+          if (values.description !== "") args.p_description = values.description;
+          if (imagePath !== null) args.p_image_path = imagePath;
+          if (values.prep_time_minutes !== null) args.p_prep_time_minutes = values.prep_time_minutes;
+          if (values.category_id !== null) args.p_category_id = values.category_id;
+
+          const { data, error } = await client.rpc("create_recipe_with_related", args);
+          if (error) throw error;
+          if (data === null || data === undefined || data === "") throw new Error(t("recipe.editor.errorCreateFailed"));
+          return data;
+        });
+      },
+
+      updateRecipe(id, values) {
+        return whileSubmitting(async () => {
+          signedInUser();
+
+          const previous = await client.from("recipes").select<{ image_path: string | null }>("image_path").eq("id", id).single();
+          // No such row means no previous photo. Any other failure leaves the
+          // photo unknown, and then the row's photo is not overwritten.
+          const previousKnown = !previous.error || previous.error.code === "PGRST116";
+          const oldPath = previous.error ? null : (previous.data?.image_path ?? null);
+
+          const newPath = values.imageFile ? await get().uploadImage(values.imageFile) : null;
+
+          const row = {
+            title: values.title,
+            description: values.description === "" ? null : values.description,
+            ...(newPath !== null || previousKnown ? { image_path: newPath ?? oldPath } : {}),
+            prep_time_minutes: values.prep_time_minutes,
+            servings: values.servings,
+            category_id: values.category_id,
+            updated_at: nowIso(),
+          };
+          const rowUpdate = await client.from("recipes").update(row).eq("id", id);
+          if (rowUpdate.error) {
+            // Refused: the row still names its old photo, so the new one goes.
+            // Without an answer the row may already name the new one; it stays.
+            if (newPath !== null && rowUpdate.error.status !== 0) await removeImage(newPath);
+            throw rowUpdate.error;
+          }
+
+          const related = await client.rpc("update_recipe_related", { p_recipe_id: id, ...relatedArgs(values) });
+          if (related.error) {
+            // The row names the new photo by now: point it back at the old one
+            // first, and remove the new one only once nothing names it.
+            if (newPath !== null && previousKnown) {
+              const restored = await client.from("recipes").update({ image_path: oldPath }).eq("id", id);
+              if (!restored.error) await removeImage(newPath);
+            }
+            throw related.error;
+          }
+
+          if (newPath !== null && oldPath !== null && oldPath !== newPath) removeReplacedImage(oldPath);
+        });
+      },
+
+      async deleteRecipe(id) {
+        signedInUser();
+        const { data, error } = await client.from("recipes").select<{ image_path: string | null }>("image_path").eq("id", id).single();
+        if (error) throw error;
+        const removal = await client.from("recipes").delete().eq("id", id);
+        if (removal.error) throw removal.error;
+        if (data?.image_path) await removeImage(data.image_path);
+        set({ recipes: get().recipes.filter((recipe) => recipe.id !== id) });
+      },
+
+      async uploadImage(file) {
+        const user = signedInUser();
+        return uploadImageFile(file, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
+      },
+
+      updateFavoritesCount(id, change) {
+        set({
+          recipes: get().recipes.map((recipe) =>
+            recipe.id === id ? { ...recipe, favorites_count: Math.max(0, recipe.favorites_count + change) } : recipe,
+          ),
+        });
+      },
+    };
+  });
+}
+
+/** The application-wide recipe store. */
+export const useRecipeStore: RecipeStoreHook = createRecipeStore(backend, () => useSessionStore.getState().user);
+
+// ---- Categories -----------------------------------------------------------------------
+
+export interface CategoriesState {
+  /** Ordered by `sort_order`. */
+  categories: Category[];
+  /** True until the load has ended. */
+  isLoading: boolean;
+  error: string | null;
+}
+
+/** Reads all categories in their order; never raises. */
+export async function loadCategories(client: StoreClient): Promise<Omit<CategoriesState, "isLoading">> {
+  try {
+    const { data, error } = await client.from("categories").select("*").order("sort_order", { ascending: true });
+    if (error) return { categories: [], error: error.message };
+    return { categories: data ?? [], error: null };
+  } catch (failure) {
+    const message = failure instanceof Error ? failure.message : "";
+    return { categories: [], error: message || "Unknown error" };
+  }
+}
+
+/** The category list for one screen, loaded once when the screen opens. */
+export function useCategories(client: StoreClient = backend): CategoriesState {
+  const [state, setState] = useState<CategoriesState>({ categories: [], isLoading: true, error: null });
+  useEffect(() => {
+    let open = true;
+    void loadCategories(client).then((result) => {
+      if (open) setState({ ...result, isLoading: false });
+    });
+    return () => {
+      open = false;
+    };
+  }, [client]);
+  return state;
+}
