@@ -46,15 +46,35 @@ void BareBrotliDecompression(benchmark::State& state) {
   std::vector<std::uint8_t> out(plainSize);
   for (auto _ : state) {
     std::size_t size = out.size();
-    BrotliDecoderDecompress(file->compressed.size(), file->compressed.data(), &size, out.data());
+    if (BrotliDecoderDecompress(file->compressed.size(), file->compressed.data(), &size, out.data()) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
+        size != plainSize) {
+      state.SkipWithError("bare decompression failed");
+      break;
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plainSize));
   state.counters["compressed_bytes"] = static_cast<double>(file->compressed.size());
 }
 
+// The same, into a new buffer each time, as the handler must: shows how
+// much of the handler's time is fresh memory rather than its own work.
+void BareBrotliIntoNewBuffer(benchmark::State& state) {
+  const EmbeddedFile* file = embeddedAssets().find(scriptPath());
+  std::size_t plainSize = handler().handle("kellenglanz://app" + scriptPath()).body.size();
+  for (auto _ : state) {
+    std::vector<std::uint8_t> out(plainSize);
+    std::size_t size = out.size();
+    BrotliDecoderDecompress(file->compressed.size(), file->compressed.data(), &size, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plainSize));
+}
+
 BENCHMARK(ServeScriptThroughHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareBrotliDecompression)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareBrotliIntoNewBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,9 @@ std::optional<std::string> decompress(std::span<const unsigned char> compressed)
   if (!state) return std::nullopt;
 
   std::string plain;
+  // Text assets shrink to a quarter or less; reserving that much saves most
+  // of the growing (and the fresh memory it touches).
+  plain.reserve(compressed.size() * 4);
   unsigned char in[kBufferSize];
   unsigned char out[kBufferSize];
   std::size_t consumed = 0;
