@@ -3,13 +3,13 @@ import { Link, Navigate, useNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button, Card, CardContent, CardHeader, CardTitle, Label, TextField } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
-import { t, type TextKey } from "@ui/texts";
+import { t } from "@ui/texts";
 
-function signInErrorText(error: unknown): TextKey {
+function signInErrorText(error: unknown): string {
   const message = error instanceof Error ? error.message : String(error);
-  if (message === "Invalid login credentials") return "auth.login.errorInvalidCredentials";
-  if (message === "Email not confirmed") return "auth.login.errorEmailNotConfirmed";
-  return "auth.login.errorGeneric";
+  if (message === "Invalid login credentials") return t("auth.login.errorInvalidCredentials");
+  if (message === "Email not confirmed") return t("auth.login.errorEmailNotConfirmed");
+  return t("auth.login.errorGeneric");
 }
 
 /** Sign-in with e-mail and password; a signed-in member is sent to the start. */
@@ -28,7 +28,7 @@ export function LoginScreen() {
       await useSessionStore.getState().signIn(email, password);
       void navigate("/");
     } catch (error) {
-      toast.error(t(signInErrorText(error)));
+      toast.error(signInErrorText(error));
     }
   };
 
