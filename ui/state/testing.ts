@@ -48,7 +48,7 @@ export interface FakeClient {
   client: StoreClient;
   calls: FakeCall[];
   /** Answers the calls that match (newest route first); a plain value is the answer itself. */
-  on(pattern: Pattern | ((call: FakeCall) => boolean), answer: unknown): void;
+  on(pattern: Pattern | ((call: FakeCall) => boolean), answer: Responder | Record<string, unknown>): void;
   /** Sends a session event to every subscriber. */
   emit(event: AuthEventName, session: Session | null): void;
   subscribers(): number;

@@ -1,0 +1,250 @@
+// The favourites store with a scripted backend client and a real recipe
+// store beside it: loading, the optimistic toggle with its rollbacks, and
+// the emptying on sign-out.
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { create } from "zustand";
+import type { User } from "@ui/backend/records";
+import { RecipeListSelect } from "@ui/backend/selects";
+import { createFavoritesStore, resetFavoritesOnSignOut, type FavoritesStoreHook } from "./favorites";
+import { createRecipeStore, type RecipeStoreHook, type RecipeSummary } from "./recipes";
+import { createFakeClient, deferred, member, refusal, settle, type FakeClient } from "./testing";
+
+vi.mock("@ui/backend/instance", () => ({ backend: {} }));
+
+const ANNA = member("u-anna");
+let user: User | null;
+let fake: FakeClient;
+let recipes: RecipeStoreHook;
+let store: FavoritesStoreHook;
+
+function summary(id: string, count: number): RecipeSummary {
+  return {
+    id,
+    title: id,
+    description: null,
+    image_path: null,
+    prep_time_minutes: null,
+    servings: 2,
+    created_at: "2025-01-01T00:00:00Z",
+    category: null,
+    tags: [],
+    ingredients: [],
+    author: null,
+    recipe_favorite_counts: [{ count }],
+    favorites_count: count,
+  };
+}
+
+beforeEach(() => {
+  user = ANNA;
+  fake = createFakeClient();
+  recipes = createRecipeStore(fake.client, () => user);
+  store = createFavoritesStore(fake.client, () => user, () => recipes.getState());
+  recipes.setState({ recipes: [summary("r1", 1), summary("r2", 0), summary("r3", 5)] });
+});
+
+const ids = () => [...store.getState().favoriteRecipeIds].sort();
+const listed = () => store.getState().favoriteRecipes.map((r) => r.id);
+const count = (id: string) => recipes.getState().recipes.find((r) => r.id === id)!.favorites_count;
+
+describe("fetchFavoriteRecipes", () => {
+  it("reads the member's marks, then those recipes newest first with their counts", async () => {
+    const marks = deferred();
+    fake.on({ kind: "select", target: "favorites" }, () => marks.promise);
+    fake.on({ kind: "select", target: "recipes" }, { data: [{ ...summary("r3", 5), favorites_count: undefined }, summary("r1", 1)], error: null });
+    const loading = store.getState().fetchFavoriteRecipes();
+    expect(store.getState().isLoading).toBe(true);
+    marks.resolve({ data: [{ recipe_id: "r1" }, { recipe_id: "r3" }, { recipe_id: "r1" }], error: null });
+    await loading;
+    expect(fake.calls[0]).toMatchObject({ columns: "recipe_id", filters: { user_id: "u-anna" } });
+    expect(fake.calls[1]).toMatchObject({ columns: RecipeListSelect, filters: { id: ["r1", "r3", "r1"] }, order: ["created_at.desc"] });
+    expect(ids()).toEqual(["r1", "r3"]);
+    expect(store.getState().favoriteRecipes.map((r) => [r.id, r.favorites_count])).toEqual([["r3", 5], ["r1", 1]]);
+    expect(store.getState().isLoading).toBe(false);
+  });
+
+  it("empties both fields for a member without favourites and asks no second time", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["old"]), favoriteRecipes: [summary("old", 1)] });
+    fake.on({ kind: "select", target: "favorites" }, { data: [], error: null });
+    await store.getState().fetchFavoriteRecipes();
+    expect(fake.calls).toHaveLength(1);
+    expect(ids()).toEqual([]);
+    expect(listed()).toEqual([]);
+  });
+
+  it("empties only the list when nobody is signed in", async () => {
+    user = null;
+    store.setState({ favoriteRecipeIds: new Set(["old"]), favoriteRecipes: [summary("old", 1)] });
+    await store.getState().fetchFavoriteRecipes();
+    expect(fake.calls).toHaveLength(0);
+    expect(ids()).toEqual(["old"]);
+    expect(listed()).toEqual([]);
+    expect(store.getState().isLoading).toBe(false);
+  });
+
+  it("raises a failed read of the marks and keeps both fields", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["old"]), favoriteRecipes: [summary("old", 1)] });
+    const error = refusal("offline", 0);
+    fake.on({ kind: "select", target: "favorites" }, { data: null, error });
+    await expect(store.getState().fetchFavoriteRecipes()).rejects.toBe(error);
+    expect(ids()).toEqual(["old"]);
+    expect(listed()).toEqual(["old"]);
+    expect(store.getState().isLoading).toBe(false);
+  });
+
+  it("raises a failed read of the recipes with the new ids and the old list", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["old"]), favoriteRecipes: [summary("old", 1)] });
+    fake.on({ kind: "select", target: "favorites" }, { data: [{ recipe_id: "r2" }], error: null });
+    fake.on({ kind: "select", target: "recipes" }, { data: null, error: refusal("boom", 500) });
+    await expect(store.getState().fetchFavoriteRecipes()).rejects.toThrow("boom");
+    expect(ids()).toEqual(["r2"]);
+    expect(listed()).toEqual(["old"]);
+    expect(store.getState().isLoading).toBe(false);
+  });
+
+  it("drops answers that arrive after the member signed out", async () => {
+    const marks = deferred();
+    fake.on({ kind: "select", target: "favorites" }, () => marks.promise);
+    const loading = store.getState().fetchFavoriteRecipes();
+    user = null;
+    store.getState().reset();
+    marks.resolve({ data: [{ recipe_id: "r1" }], error: null });
+    await loading;
+    expect(ids()).toEqual([]);
+    expect(listed()).toEqual([]);
+    expect(fake.calls).toHaveLength(1);
+  });
+});
+
+describe("toggleFavorite", () => {
+  it("does nothing when nobody is signed in", async () => {
+    user = null;
+    await store.getState().toggleFavorite("r1");
+    expect(fake.calls).toHaveLength(0);
+    expect(ids()).toEqual([]);
+    expect(count("r1")).toBe(1);
+  });
+
+  it("marks at once: id added, count up, entry with the new count in front, then the row inserted", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["r3"]), favoriteRecipes: [summary("r3", 5)] });
+    const answer = deferred();
+    fake.on({ kind: "insert" }, () => answer.promise);
+    const toggling = store.getState().toggleFavorite("r1");
+    expect(ids()).toEqual(["r1", "r3"]);
+    expect(store.getState().isFavorited("r1")).toBe(true);
+    expect(count("r1")).toBe(2);
+    expect(store.getState().favoriteRecipes.map((r) => [r.id, r.favorites_count])).toEqual([["r1", 2], ["r3", 5]]);
+    answer.resolve({ data: null, error: null });
+    await toggling;
+    expect(fake.calls[0]).toMatchObject({ kind: "insert", target: "favorites", values: { user_id: "u-anna", recipe_id: "r1" } });
+    expect(ids()).toEqual(["r1", "r3"]);
+  });
+
+  it("takes a refused mark back: id and entry removed, count restored", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["r3"]), favoriteRecipes: [summary("r3", 5)] });
+    fake.on({ kind: "insert" }, { data: null, error: refusal("duplicate key", 409) });
+    await expect(store.getState().toggleFavorite("r1")).resolves.toBeUndefined();
+    expect(ids()).toEqual(["r3"]);
+    expect(listed()).toEqual(["r3"]);
+    expect(count("r1")).toBe(1);
+  });
+
+  it("unmarks at once and deletes the member's row", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["r1", "r3"]), favoriteRecipes: [summary("r1", 1), summary("r3", 5)] });
+    await store.getState().toggleFavorite("r1");
+    expect(fake.calls[0]).toMatchObject({ kind: "delete", target: "favorites", filters: { user_id: "u-anna", recipe_id: "r1" } });
+    expect(ids()).toEqual(["r3"]);
+    expect(listed()).toEqual(["r3"]);
+    expect(count("r1")).toBe(0);
+  });
+
+  it("puts a refused unmark's entry back at the end, not at its old place", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["r1", "r3"]), favoriteRecipes: [summary("r1", 1), summary("r3", 5)] });
+    fake.on({ kind: "delete" }, () => Promise.reject(new Error("offline")));
+    await store.getState().toggleFavorite("r1");
+    expect(ids()).toEqual(["r1", "r3"]);
+    expect(listed()).toEqual(["r3", "r1"]);
+    expect(count("r1")).toBe(1);
+  });
+
+  it("changes only the ids and counts for a recipe not in the list", async () => {
+    await store.getState().toggleFavorite("elsewhere");
+    expect(ids()).toEqual(["elsewhere"]);
+    expect(listed()).toEqual([]);
+    expect(recipes.getState().recipes.map((r) => r.favorites_count)).toEqual([1, 0, 5]);
+  });
+
+  it("lets a second toggle act on the first one's state when both succeed", async () => {
+    const answers = [deferred(), deferred()];
+    fake.on(() => true, () => answers[fake.calls.length - 1]!.promise);
+    const first = store.getState().toggleFavorite("r2");
+    const second = store.getState().toggleFavorite("r2");
+    await settle();
+    expect(fake.calls.map((c) => c.kind)).toEqual(["insert", "delete"]);
+    expect(ids()).toEqual([]);
+    expect(count("r2")).toBe(0);
+    answers[1]!.resolve({ data: null, error: null });
+    answers[0]!.resolve({ data: null, error: null });
+    await Promise.all([first, second]);
+    expect(ids()).toEqual([]);
+    expect(listed()).toEqual([]);
+    expect(count("r2")).toBe(0);
+  });
+
+  it("applies each rollback to the state of its moment when the first of two toggles fails", async () => {
+    const answers = [deferred(), deferred()];
+    fake.on(() => true, () => answers[fake.calls.length - 1]!.promise);
+    const first = store.getState().toggleFavorite("r3");
+    const second = store.getState().toggleFavorite("r3");
+    answers[0]!.resolve({ data: null, error: refusal("refused", 400) });
+    await first;
+    // The failed mark is undone against the unmarked state: id stays out, count down once more.
+    expect(ids()).toEqual([]);
+    expect(count("r3")).toBe(4);
+    answers[1]!.resolve({ data: null, error: null });
+    await second;
+    expect(ids()).toEqual([]);
+    expect(listed()).toEqual([]);
+    expect(count("r3")).toBe(4);
+  });
+
+  it("leaves the emptied lists alone when the member signed out before a refusal", async () => {
+    store.setState({ favoriteRecipeIds: new Set(["r1"]), favoriteRecipes: [summary("r1", 1)] });
+    const answer = deferred();
+    fake.on({ kind: "delete" }, () => answer.promise);
+    const toggling = store.getState().toggleFavorite("r1");
+    user = null;
+    store.getState().reset();
+    answer.resolve({ data: null, error: refusal("offline", 0) });
+    await toggling;
+    expect(ids()).toEqual([]);
+    expect(listed()).toEqual([]);
+    expect(count("r1")).toBe(1);
+  });
+});
+
+describe("reset and the sign-out watch", () => {
+  it("reset empties both fields and leaves isLoading alone", () => {
+    store.setState({ favoriteRecipeIds: new Set(["r1"]), favoriteRecipes: [summary("r1", 1)], isLoading: true });
+    store.getState().reset();
+    expect(store.getState()).toMatchObject({ favoriteRecipes: [], isLoading: true });
+    expect(ids()).toEqual([]);
+  });
+
+  it.each([
+    { name: "someone to no one", from: ANNA, to: null, emptied: true },
+    { name: "someone to someone else", from: ANNA, to: member("u-ben"), emptied: false },
+    { name: "no one to someone", from: null, to: ANNA, emptied: false },
+    { name: "no one to no one", from: null, to: null, emptied: false },
+  ])("empties the favourites when the user goes from $name: $emptied", async ({ from, to, emptied }) => {
+    const session = create<{ user: User | null; other: number }>()(() => ({ user: from, other: 0 }));
+    const stop = resetFavoritesOnSignOut(session, store);
+    store.setState({ favoriteRecipeIds: new Set(["r1"]), favoriteRecipes: [summary("r1", 1)] });
+    session.setState({ other: 1 });
+    session.setState({ user: to });
+    await settle();
+    expect(listed()).toEqual(emptied ? [] : ["r1"]);
+    expect(ids()).toEqual(emptied ? [] : ["r1"]);
+    stop();
+  });
+});
