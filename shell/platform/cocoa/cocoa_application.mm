@@ -1,0 +1,340 @@
+// macOS window platform: AppKit with a WKWebView. Built with ARC.
+#import <Cocoa/Cocoa.h>
+#import <WebKit/WebKit.h>
+#include <os/log.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform.hpp"
+
+using kellenglanz::LogLevel;
+using kellenglanz::platform::AppSpec;
+using kellenglanz::platform::Response;
+
+namespace {
+
+NSString* ns(const std::string& s) { return [NSString stringWithUTF8String:s.c_str()] ?: @""; }
+
+std::string utf8(NSString* s) {
+  const char* c = s.UTF8String;
+  return c ? std::string(c) : std::string();
+}
+
+}  // namespace
+
+// Answers the application scheme from the asset handler.
+@interface KGSchemeHandler : NSObject <WKURLSchemeHandler>
+- (instancetype)initWithSpec:(const AppSpec*)spec;
+@end
+
+@implementation KGSchemeHandler {
+  const AppSpec* _spec;
+}
+
+- (instancetype)initWithSpec:(const AppSpec*)spec {
+  if ((self = [super init])) _spec = spec;
+  return self;
+}
+
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
+  NSURL* url = task.request.URL;
+  const Response r = _spec->serve(utf8(url.absoluteString));
+  NSMutableDictionary<NSString*, NSString*>* headers = [NSMutableDictionary dictionary];
+  for (const auto& [name, value] : r.headers) headers[ns(name)] = ns(value);
+  NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:url
+                                                            statusCode:r.status
+                                                           HTTPVersion:@"HTTP/1.1"
+                                                          headerFields:headers];
+  [task didReceiveResponse:response];
+  [task didReceiveData:[NSData dataWithBytes:r.body.data() length:r.body.size()]];
+  [task didFinish];
+}
+
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)task {
+  // Every task is answered at once in startURLSchemeTask; nothing to stop.
+}
+
+@end
+
+// The page-to-shell channel.
+@interface KGMessageHandler : NSObject <WKScriptMessageHandler>
+- (instancetype)initWithSpec:(const AppSpec*)spec;
+@end
+
+@implementation KGMessageHandler {
+  const AppSpec* _spec;
+}
+
+- (instancetype)initWithSpec:(const AppSpec*)spec {
+  if ((self = [super init])) _spec = spec;
+  return self;
+}
+
+- (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
+  std::string body;
+  if ([message.body isKindOfClass:[NSString class]]) body = utf8(message.body);
+  // The sender is named by the origin of the frame that posted.
+  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
+  std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
+  if (origin.port != 0) sender += ":" + std::to_string(origin.port);
+  sender += "/";
+  _spec->onMessage(body, sender);
+}
+
+@end
+
+// Web view UI: no new windows, the native open panel for file inputs,
+// window.close() closes the window.
+@interface KGUIDelegate : NSObject <WKUIDelegate>
+@end
+
+@implementation KGUIDelegate
+
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
+  return nil;
+}
+
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* URLs))completionHandler {
+  NSOpenPanel* panel = [NSOpenPanel openPanel];
+  panel.canChooseFiles = YES;
+  panel.canChooseDirectories = parameters.allowsDirectories;
+  panel.allowsMultipleSelection = parameters.allowsMultipleSelection;
+  [panel beginSheetModalForWindow:webView.window
+                completionHandler:^(NSModalResponse result) {
+                  completionHandler(result == NSModalResponseOK ? panel.URLs : nil);
+                }];
+}
+
+- (void)webViewDidClose:(WKWebView*)webView {
+  [webView.window performClose:nil];
+}
+
+@end
+
+// Ends the program when its one window has closed.
+@interface KGAppDelegate : NSObject <NSApplicationDelegate>
+@end
+
+@implementation KGAppDelegate
+
+- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
+  return YES;
+}
+
+@end
+
+namespace kellenglanz::platform {
+namespace {
+
+NSMenuItem* addItem(NSMenu* menu, NSString* title, SEL action, NSString* key,
+                    NSEventModifierFlags modifiers = NSEventModifierFlagCommand) {
+  NSMenuItem* item = [menu addItemWithTitle:title action:action keyEquivalent:key];
+  item.keyEquivalentModifierMask = modifiers;
+  return item;
+}
+
+NSMenu* addMenu(NSMenu* bar, NSString* title) {
+  NSMenuItem* holder = [bar addItemWithTitle:title action:nil keyEquivalent:@""];
+  NSMenu* menu = [[NSMenu alloc] initWithTitle:title];
+  holder.submenu = menu;
+  return menu;
+}
+
+// The standard macOS menu bar: application, File, Edit, View, Window, Help.
+NSMenu* buildMainMenu(const AppSpec& spec) {
+  NSString* name = ns(spec.productName);
+  NSMenu* bar = [[NSMenu alloc] initWithTitle:@"MainMenu"];
+
+  NSMenu* app = addMenu(bar, name);
+  addItem(app, [@"About " stringByAppendingString:name], @selector(orderFrontStandardAboutPanel:), @"");
+  [app addItem:[NSMenuItem separatorItem]];
+  NSMenu* services = [[NSMenu alloc] initWithTitle:@"Services"];
+  [app addItemWithTitle:@"Services" action:nil keyEquivalent:@""].submenu = services;
+  NSApp.servicesMenu = services;
+  [app addItem:[NSMenuItem separatorItem]];
+  addItem(app, [@"Hide " stringByAppendingString:name], @selector(hide:), @"h");
+  addItem(app, @"Hide Others", @selector(hideOtherApplications:), @"h",
+          NSEventModifierFlagCommand | NSEventModifierFlagOption);
+  [app addItem:[NSMenuItem separatorItem]];
+  addItem(app, [@"Quit " stringByAppendingString:name], @selector(terminate:), @"q");
+
+  NSMenu* file = addMenu(bar, @"File");
+  addItem(file, @"Close Window", @selector(performClose:), @"w");
+
+  NSMenu* edit = addMenu(bar, @"Edit");
+  addItem(edit, @"Undo", @selector(undo:), @"z");
+  addItem(edit, @"Redo", @selector(redo:), @"z", NSEventModifierFlagCommand | NSEventModifierFlagShift);
+  [edit addItem:[NSMenuItem separatorItem]];
+  addItem(edit, @"Cut", @selector(cut:), @"x");
+  addItem(edit, @"Copy", @selector(copy:), @"c");
+  addItem(edit, @"Paste", @selector(paste:), @"v");
+  addItem(edit, @"Select All", @selector(selectAll:), @"a");
+
+  NSMenu* view = addMenu(bar, @"View");
+  addItem(view, @"Toggle Full Screen", @selector(toggleFullScreen:), @"f",
+          NSEventModifierFlagCommand | NSEventModifierFlagControl);
+
+  NSMenu* window = addMenu(bar, @"Window");
+  addItem(window, @"Minimize", @selector(performMiniaturize:), @"m");
+  addItem(window, @"Zoom", @selector(performZoom:), @"");
+  [window addItem:[NSMenuItem separatorItem]];
+  addItem(window, @"Close Window", @selector(performClose:), @"");
+  NSApp.windowsMenu = window;
+
+  NSMenu* help = addMenu(bar, @"Help");
+  NSApp.helpMenu = help;
+  return bar;
+}
+
+NSImage* iconImage(const AppSpec& spec) {
+  const auto size = static_cast<NSInteger>(spec.iconSize);
+  if (size <= 0 || spec.iconRgba.size() != static_cast<std::size_t>(size * size * 4)) return nil;
+  NSBitmapImageRep* rep = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                                                   pixelsWide:size
+                                                                   pixelsHigh:size
+                                                                bitsPerSample:8
+                                                              samplesPerPixel:4
+                                                                     hasAlpha:YES
+                                                                     isPlanar:NO
+                                                               colorSpaceName:NSDeviceRGBColorSpace
+                                                                  bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
+                                                                  bytesPerRow:size * 4
+                                                                 bitsPerPixel:32];
+  std::memcpy(rep.bitmapData, spec.iconRgba.data(), spec.iconRgba.size());
+  NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(size, size)];
+  [image addRepresentation:rep];
+  return image;
+}
+
+// Everything that must live as long as the program.
+struct State {
+  AppSpec spec;
+  KGAppDelegate* appDelegate = nil;
+  KGSchemeHandler* schemeHandler = nil;
+  KGMessageHandler* messageHandler = nil;
+  KGUIDelegate* uiDelegate = nil;
+  NSWindow* window = nil;
+  WKWebView* webView = nil;
+};
+
+class CocoaApplication final : public Application {
+ public:
+  explicit CocoaApplication(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  int run() override {
+    // -run returns only after -stop:; -terminate: (Quit, or the last window
+    // closing) ends the process with status 0 from inside the loop.
+    [NSApp run];
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace
+
+BuildResult createApplication(const AppSpec& spec) {
+  @autoreleasepool {
+    auto state = std::make_unique<State>();
+    state->spec = spec;
+    State* s = state.get();
+
+    [NSApplication sharedApplication];
+    [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
+    s->appDelegate = [[KGAppDelegate alloc] init];
+    NSApp.delegate = s->appDelegate;
+    NSApp.mainMenu = buildMainMenu(s->spec);
+    if (NSBundle.mainBundle.bundleIdentifier == nil) {
+      // Not started from the .app bundle: use the built-in icon.
+      if (NSImage* icon = iconImage(s->spec)) NSApp.applicationIconImage = icon;
+    }
+    if (spec.automation) writeLog(LogLevel::Warning, "--automation is not supported on macOS; ignored");
+
+    WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+    // The default data store keeps local storage and cookies on disk, in
+    // the folder of the application's bundle identifier.
+    configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
+    s->schemeHandler = [[KGSchemeHandler alloc] initWithSpec:&s->spec];
+    [configuration setURLSchemeHandler:s->schemeHandler forURLScheme:ns(spec.scheme)];
+    WKUserContentController* content = [[WKUserContentController alloc] init];
+    for (const auto& source : spec.documentStartScripts) {
+      WKUserScript* script = [[WKUserScript alloc] initWithSource:ns(source)
+                                                    injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                                 forMainFrameOnly:NO];
+      [content addUserScript:script];
+    }
+    s->messageHandler = [[KGMessageHandler alloc] initWithSpec:&s->spec];
+    [content addScriptMessageHandler:s->messageHandler name:ns(spec.messageChannel)];
+    configuration.userContentController = content;
+    configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
+
+    const NSRect frame = NSMakeRect(0, 0, spec.window.width, spec.window.height);
+    s->webView = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
+    if (!s->webView) return {nullptr, "the web view could not be created"};
+    s->webView.allowsLinkPreview = spec.window.linkPreview ? YES : NO;
+    s->webView.allowsMagnification = NO;
+    s->uiDelegate = [[KGUIDelegate alloc] init];
+    s->webView.UIDelegate = s->uiDelegate;
+
+    NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable;
+    if (spec.window.resizable) style |= NSWindowStyleMaskResizable;
+    s->window = [[NSWindow alloc] initWithContentRect:frame
+                                            styleMask:style
+                                              backing:NSBackingStoreBuffered
+                                                defer:NO];
+    if (!s->window) return {nullptr, "the window could not be created"};
+    s->window.releasedWhenClosed = NO;
+    s->window.title = ns(spec.window.title);
+    s->window.contentMinSize = NSMakeSize(spec.window.minWidth, spec.window.minHeight);
+    s->window.collectionBehavior = NSWindowCollectionBehaviorFullScreenPrimary;
+    s->window.contentView = s->webView;
+
+    if (spec.failBeforeShow)
+      return {nullptr, "the window could not be set up (failure requested by --fail-startup=app)"};
+
+    NSURL* start = [NSURL URLWithString:ns(spec.startUrl)];
+    if (!start) return {nullptr, "invalid start address " + spec.startUrl};
+    [s->webView loadRequest:[NSURLRequest requestWithURL:start]];
+    [s->window makeKeyAndOrderFront:nil];
+    [NSApp activateIgnoringOtherApps:YES];
+    return {std::make_unique<CocoaApplication>(std::move(state)), {}};
+  }
+}
+
+void openWithDefaultHandler(const std::string& url) {
+  NSURL* target = [NSURL URLWithString:ns(url)];
+  if (!target) {
+    writeLog(LogLevel::Warning, "could not open " + url + ": not a valid URL");
+    return;
+  }
+  // Asynchronous: the completion comes later, the interface goes on.
+  [[NSWorkspace sharedWorkspace] openURL:target
+                           configuration:[NSWorkspaceOpenConfiguration configuration]
+                       completionHandler:^(NSRunningApplication* app, NSError* error) {
+                         if (error) writeLog(LogLevel::Warning, "could not open " + url + ": " +
+                                                                    utf8(error.localizedDescription));
+                       }];
+}
+
+void writeLog(LogLevel level, std::string_view line) {
+  static os_log_t log = os_log_create("kellenglanz", "shell");
+  os_log_type_t type = OS_LOG_TYPE_DEBUG;
+  switch (level) {
+    case LogLevel::Debug: type = OS_LOG_TYPE_DEBUG; break;
+    case LogLevel::Info: type = OS_LOG_TYPE_INFO; break;
+    case LogLevel::Warning: type = OS_LOG_TYPE_DEFAULT; break;
+    case LogLevel::Error: type = OS_LOG_TYPE_ERROR; break;
+  }
+  const std::string text(line);
+  os_log_with_type(log, type, "%{public}s", text.c_str());
+}
+
+}  // namespace kellenglanz::platform
