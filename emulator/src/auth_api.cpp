@@ -199,8 +199,8 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
     json identity = {{"sub", id}, {"email", email}, {"email_verified", confirmNow}, {"phone_verified", false}};
     c.exec(
         "insert into auth.identities(provider_id, user_id, identity_data, provider, created_at, updated_at) "
-        "values ($1, $1::uuid, $2::jsonb, 'email', now(), now())",
-        {id, identity.dump()});
+        "values ($1::text, $2::uuid, $3::jsonb, 'email', now(), now())",
+        {id, id, identity.dump()});
     if (confirmNow) return startSession(ctx, c, id, req);
     return userJson(c, id);
   });

@@ -96,13 +96,18 @@ Identification Context::identify(const HttpRequest& req, bool requireApiKey) con
   return id;
 }
 
+pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,
+                                          const std::string& path) {
+  return {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+          "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
+          "set_config('request.method', $4, true), set_config('request.path', $5, true)",
+          {caller.role, caller.claims.dump(), caller.sub(), method, path}};
+}
+
 void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,
                  const std::string& path) {
-  conn.exec(
-      "select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-      "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
-      "set_config('request.method', $4, true), set_config('request.path', $5, true)",
-      {caller.role, caller.claims.dump(), caller.sub(), method, path});
+  auto st = callerStatement(caller, method, path);
+  conn.exec(st.sql, st.params);
 }
 
 }  // namespace kg

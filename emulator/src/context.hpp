@@ -85,6 +85,9 @@ class Context {
   std::chrono::steady_clock::time_point loadedAt_{};
 };
 
+// The statement that sets role and claims for the current transaction.
+pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,
+                                          const std::string& path);
 // Sets role and claims for the current transaction, as the hosted platform does.
 void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,
                  const std::string& path);

@@ -3,11 +3,7 @@
 namespace kg::pg {
 namespace {
 
-Result check(PGconn* conn, PGresult* r) {
-  Result res(r);
-  if (!r) throw Error(PQerrorMessage(conn), "08006");
-  auto status = PQresultStatus(r);
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;
+Error errorFrom(PGresult* r) {
   auto field = [&](int code) {
     const char* v = PQresultErrorField(r, code);
     return v ? std::string(v) : std::string();
@@ -15,8 +11,16 @@ Result check(PGconn* conn, PGresult* r) {
   std::string state = field(PG_DIAG_SQLSTATE);
   std::string message = field(PG_DIAG_MESSAGE_PRIMARY);
   if (message.empty()) message = PQresultErrorMessage(r);
-  throw Error(message, state.empty() ? "XX000" : state, field(PG_DIAG_MESSAGE_DETAIL),
-              field(PG_DIAG_MESSAGE_HINT));
+  return Error(message, state.empty() ? "XX000" : state, field(PG_DIAG_MESSAGE_DETAIL),
+               field(PG_DIAG_MESSAGE_HINT));
+}
+
+Result check(PGconn* conn, PGresult* r) {
+  Result res(r);
+  if (!r) throw Error(PQerrorMessage(conn), "08006");
+  auto status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return res;
+  throw errorFrom(r);
 }
 
 }  // namespace
@@ -30,6 +34,8 @@ Connection::Connection(const std::string& conninfo) {
     throw Error("could not connect to the database: " + msg, "08001");
   }
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  // Timestamps go out as the hosted service writes them: in UTC.
+  PQclear(PQexec(conn_, "set timezone to 'UTC'"));
 }
 
 Connection::~Connection() {
@@ -49,6 +55,51 @@ Result Connection::exec(const std::string& sql, const std::vector<Param>& params
   return check(conn_, PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
                                    values.data(), lengths.data(), formats.data(),
                                    binaryResult ? 1 : 0));
+}
+
+std::vector<Result> Connection::pipeline(const std::vector<Statement>& statements) {
+  if (PQenterPipelineMode(conn_) != 1) throw Error("could not enter pipeline mode", "08000");
+  auto broken = [&] {
+    std::string msg = PQerrorMessage(conn_);
+    PQexitPipelineMode(conn_);
+    return Error("database connection failed: " + msg, "08006");
+  };
+  for (const auto& st : statements) {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const auto& p : st.params) {
+      values.push_back(p.value ? p.value->data() : nullptr);
+      lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    if (!PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(st.params.size()), nullptr, values.data(),
+                           lengths.data(), formats.data(), 0))
+      throw broken();
+  }
+  if (!PQpipelineSync(conn_)) throw broken();
+  std::vector<Result> out;
+  std::optional<Error> firstError;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    PGresult* r = PQgetResult(conn_);
+    if (!r) throw broken();
+    auto status = PQresultStatus(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      out.emplace_back(r);
+    } else {
+      if (status != PGRES_PIPELINE_ABORTED && !firstError) firstError = errorFrom(r);
+      PQclear(r);
+      out.emplace_back(nullptr);
+    }
+    // Each statement's results end with a null result.
+    while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+  }
+  PGresult* sync = PQgetResult(conn_);
+  bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+  if (sync) PQclear(sync);
+  if (!synced) throw broken();
+  PQexitPipelineMode(conn_);
+  if (firstError) throw *firstError;
+  return out;
 }
 
 bool Connection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }

@@ -65,6 +65,13 @@ class Connection {
 
   Result exec(const std::string& sql);
   Result exec(const std::string& sql, const std::vector<Param>& params, bool binaryResult = false);
+  struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+  };
+  // Sends all statements at once and reads their results: one round trip.
+  // Throws the first statement's error, after the rest were skipped.
+  std::vector<Result> pipeline(const std::vector<Statement>& statements);
   bool healthy() const;
   bool inTransaction() const;
   PGconn* raw() { return conn_; }

@@ -38,6 +38,40 @@ auto withSchema(Context& ctx, F&& plan) {
   return plan(*cache);
 }
 
+// Opens the transaction, sets the caller and runs the statement in one
+// round trip; with `commit` the transaction ends in the same round trip.
+pg::Result runStatement(pg::Connection& conn, const Caller& caller, const HttpRequest& req,
+                        const std::string& path, const SqlQuery& q, bool readOnly, bool commit) {
+  std::vector<pg::Connection::Statement> batch;
+  batch.push_back({readOnly ? "BEGIN READ ONLY" : "BEGIN", {}});
+  batch.push_back(callerStatement(caller, req.method, path));
+  batch.push_back({q.text, std::vector<pg::Param>(q.params.begin(), q.params.end())});
+  if (commit) batch.push_back({"COMMIT", {}});
+  try {
+    return conn.pipeline(batch)[2];
+  } catch (...) {
+    if (conn.healthy() && conn.inTransaction()) {
+      try { conn.exec("ROLLBACK"); } catch (...) {}
+    }
+    throw;
+  }
+}
+
+// Commits, or rolls back when deciding throws.
+template <class F>
+HttpAnswer finish(pg::Connection& conn, F&& decide) {
+  try {
+    HttpAnswer a = decide();
+    conn.exec("COMMIT");
+    return a;
+  } catch (...) {
+    if (conn.healthy() && conn.inTransaction()) {
+      try { conn.exec("ROLLBACK"); } catch (...) {}
+    }
+    throw;
+  }
+}
+
 HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
   bool read = req.method == "GET" || req.method == "HEAD";
   std::string profile = read ? req.header("accept-profile") : req.header("content-profile");
@@ -59,10 +93,8 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     RpcPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRpc(parsed, name, req.body, c); });
     SqlQuery q = renderRpc(plan);
     auto lease = ctx.pool->acquire();
-    auto answer = pg::transaction(*lease, [&] {
-      applyCaller(*lease, caller, req.method, "/rpc/" + name);
-      std::vector<pg::Param> params(q.params.begin(), q.params.end());
-      auto r = lease->exec(q.text, params);
+    auto r = runStatement(*lease, caller, req, "/rpc/" + name, q, false, false);
+    auto answer = finish(*lease, [&] {
       if (plan.function->returns == Function::Returns::Void) {
         HttpAnswer a;
         a.status = 204;
@@ -85,19 +117,12 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     ReadPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRead(parsed, table, c); });
     SqlQuery q = renderRead(plan);
     auto lease = ctx.pool->acquire();
-    auto answer = pg::transaction(
-        *lease,
-        [&] {
-          applyCaller(*lease, caller, req.method, "/" + table);
-          std::vector<pg::Param> params(q.params.begin(), q.params.end());
-          auto r = lease->exec(q.text, params);
-          long long rows = std::stoll(r.text(0, 1));
-          std::optional<long long> total;
-          if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
-          return shapeRead(r.optText(0, 0), rows, total, plan.root.offset.value_or(0), plan.singleObject,
-                           req.method == "HEAD");
-        },
-        "BEGIN READ ONLY");
+    auto r = runStatement(*lease, caller, req, "/" + table, q, true, true);
+    long long rows = std::stoll(r.text(0, 1));
+    std::optional<long long> total;
+    if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
+    auto answer = shapeRead(r.optText(0, 0), rows, total, plan.root.offset.value_or(0), plan.singleObject,
+                            req.method == "HEAD");
     return toResponse(answer);
   }
 
@@ -122,10 +147,8 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
 
   SqlQuery q = renderMutation(plan);
   auto lease = ctx.pool->acquire();
-  auto answer = pg::transaction(*lease, [&] {
-    applyCaller(*lease, caller, req.method, "/" + table);
-    std::vector<pg::Param> params(q.params.begin(), q.params.end());
-    auto r = lease->exec(q.text, params);
+  auto r = runStatement(*lease, caller, req, "/" + table, q, false, false);
+  auto answer = finish(*lease, [&] {
     std::optional<std::string> body;
     long long rows;
     if (plan.returnRepresentation) {

@@ -88,7 +88,16 @@ export async function sharedEmulator() {
       stop: async () => {},
     };
   } else {
+    // Started for this file alone: it must not keep the test process
+    // alive, and it stops when the process ends.
     shared = await startEmulator();
+    const child = shared.child;
+    child.unref();
+    process.once("exit", () => {
+      try {
+        child.kill("SIGTERM");
+      } catch {}
+    });
   }
   return shared;
 }
