@@ -12,7 +12,10 @@
 namespace kg {
 namespace {
 
+// Uploads may carry files up to the largest bucket limit; JSON bodies of the
+// other APIs are small and are refused well before they cost much memory.
 constexpr size_t kMaxPayload = 52 * 1024 * 1024;
+constexpr size_t kMaxJsonBody = 2 * 1024 * 1024;
 const char* kAllowHeaders =
     "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept-profile, "
     "content-profile, prefer, accept, x-upsert, range, range-unit, cache-control, if-none-match";
@@ -77,6 +80,16 @@ HttpResponse restIdentificationError(Identification::Failure f) {
 
 HttpResponse dispatch(Context& ctx, const httplib::Request& raw) {
   const std::string& path = raw.path;
+  if (raw.body.size() > kMaxJsonBody && path.rfind("/storage/v1/", 0) != 0) {
+    HttpResponse r;
+    r.status = 413;
+    r.body = path.rfind("/auth/v1/", 0) == 0
+                 ? json({{"code", "request_too_large"}, {"error_code", "request_too_large"},
+                         {"msg", "Request body too large"}}).dump()
+                 : json({{"code", "PGRST413"}, {"details", nullptr}, {"hint", nullptr},
+                         {"message", "Payload too large"}}).dump();
+    return r;
+  }
   if (path.rfind("/rest/v1", 0) == 0) {
     std::string prefix = path.size() > 8 && path[8] == '/' ? "/rest/v1/" : "/rest/v1";
     HttpRequest req = convert(raw, prefix);

@@ -100,4 +100,13 @@ describe("request text never reaches SQL", () => {
       assert.ok(!/ at |\.cpp|stack/i.test(r.text), r.text);
     }
   });
+
+  it("oversized bodies are refused before they are parsed", async () => {
+    const big = JSON.stringify({ content: "x".repeat(3 * 1024 * 1024) });
+    const rest = await api(base, { method: "POST", path: "/rest/v1/comments", token: m.token, raw: big });
+    assert.equal(rest.status, 413);
+    assert.equal(rest.json.code, "PGRST413");
+    const auth = await api(base, { method: "POST", path: "/auth/v1/signup", raw: big });
+    assert.equal(auth.status, 413);
+  });
 });
