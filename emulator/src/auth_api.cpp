@@ -192,9 +192,9 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
     json app = {{"provider", "email"}, {"providers", json::array({"email"})}};
     c.exec(
         "insert into auth.users(id, aud, role, email, encrypted_password, email_confirmed_at, "
-        "raw_app_meta_data, raw_user_meta_data, created_at, updated_at, is_anonymous) "
-        "values ($1::uuid, 'authenticated', 'authenticated', $2, $3, case when $4 then now() end, "
-        "$5::jsonb, $6::jsonb, now(), now(), false)",
+        "confirmation_sent_at, raw_app_meta_data, raw_user_meta_data, created_at, updated_at, is_anonymous) "
+        "values ($1::uuid, 'authenticated', 'authenticated', $2, $3, case when $4::boolean then now() end, "
+        "case when not $4::boolean then now() end, $5::jsonb, $6::jsonb, now(), now(), false)",
         {id, email, hashed, confirmNow ? "true" : "false", app.dump(), data.dump()});
     json identity = {{"sub", id}, {"email", email}, {"email_verified", confirmNow}, {"phone_verified", false}};
     c.exec(
@@ -410,6 +410,9 @@ HttpResponse handleAuth(Context& ctx, const HttpRequest& req) {
     for (auto it = f.extra.begin(); it != f.extra.end(); ++it) body[it.key()] = *it;
     return jsonResponse(f.status, body);
   } catch (const pg::Error& e) {
+    // Two sign-ups with one address at the same moment: the second loses.
+    if (e.sqlstate == "23505" && req.path == "signup")
+      return authError(422, "user_already_exists", "User already registered");
     logLine("auth: database error " + e.sqlstate + ": " + e.what());
     return authError(500, "unexpected_failure", "Database error");
   }
