@@ -188,6 +188,7 @@ std::string Cluster::start() {
     char tmpl[] = "/tmp/kellenglanz-pg.XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a socket folder");
     socketDir_ = tmpl;
+    tempSocketDir_ = true;
   }
   fs::create_directories(socketDir_);
   chmod(socketDir_.c_str(), 0700);
@@ -242,6 +243,15 @@ std::string Cluster::start() {
 
 void Cluster::stop() {
   if (pid_ <= 0) return;
+  struct RemoveTempSocketDir {
+    Cluster& c;
+    ~RemoveTempSocketDir() {
+      if (c.tempSocketDir_) {
+        std::error_code ec;
+        fs::remove_all(c.socketDir_, ec);
+      }
+    }
+  } cleanup{*this};
   kill(pid_, SIGINT);
   for (int i = 0; i < 600; ++i) {
     int status = 0;

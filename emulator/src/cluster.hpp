@@ -30,6 +30,7 @@ class Cluster {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   bool dropPrivileges_ = false;
+  bool tempSocketDir_ = false;
 };
 
 // Removes the data folder's own entries (cluster, keys, logs).
