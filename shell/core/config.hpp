@@ -69,7 +69,12 @@ struct AppConfig {
   static constexpr std::string_view kScheme = "kellenglanz";
   static constexpr std::string_view kHost = "app";
   static std::string origin() { return std::string(kScheme) + "://" + std::string(kHost); }
-  std::string startUrl(const WindowConfig& window) const { return origin() + "/" + window.url; }
+  // The address the window loads. The start document is served for "/",
+  // so the interface's router starts on its home route rather than on
+  // "/index.html", which it does not know.
+  std::string startUrl(const WindowConfig& window) const {
+    return origin() + "/" + (window.url == "index.html" ? std::string() : window.url);
+  }
   // The scripts placed into every document, in registration order.
   std::vector<std::string> pageScripts() const;
 };

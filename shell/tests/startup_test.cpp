@@ -122,7 +122,7 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_EQ(s.version, "1.0.0");
   EXPECT_EQ(s.identifier, "de.kellenglanz.desktop");
   EXPECT_EQ(s.scheme, "kellenglanz");
-  EXPECT_EQ(s.startUrl, "kellenglanz://app/index.html");
+  EXPECT_EQ(s.startUrl, "kellenglanz://app/");
   EXPECT_EQ(s.window.title, "Kellenglanz");
   EXPECT_EQ(std::tie(s.window.width, s.window.height), std::make_tuple(1200, 800));
   EXPECT_EQ(std::tie(s.window.minWidth, s.window.minHeight), std::make_tuple(900, 600));

@@ -37,7 +37,7 @@ before(async () => {
   // for clicks the script leaves alone.
   await app.execute(`
     const box = document.createElement("div");
-    box.style.cssText = "position:fixed;top:0;left:0;z-index:10;background:#fff";
+    box.style.cssText = "position:fixed;top:120px;left:40px;z-index:2147483647;background:#fff";
     for (const c of arguments[0]) {
       const a = document.createElement("a");
       a.id = c.id;
@@ -85,7 +85,7 @@ async function clickAnchor(c) {
 }
 
 describe("clicks on links", () => {
-  const startUrl = "kellenglanz://app/index.html";
+  const startUrl = "kellenglanz://app/";
 
   test("only left clicks on new-window links (or Ctrl/Shift-clicks) go to the default handler", async () => {
     for (const c of CASES) await clickAnchor(c);
@@ -109,7 +109,7 @@ describe("clicks on links", () => {
   test("the page stays where it was and no window opens", async () => {
     assert.equal(await app.url(), startUrl);
     assert.equal((await app.windowHandles()).length, 1);
-    assert.equal(await app.execute(`return document.querySelector('[data-testid="product-title"]').textContent`), "Kellenglanz");
+    assert.equal(await app.execute(`return document.body.contains(document.getElementById("blank-https"))`), true);
   });
 
   test("the open command refuses file: and javascript: URLs", async () => {

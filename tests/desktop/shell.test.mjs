@@ -44,13 +44,17 @@ describe("window and page", () => {
   });
 
   test("the page's script drew the title and its style sheet applies", async () => {
-    const [text, weight, origin] = await app.execute(`
-      const el = document.querySelector('[data-testid="product-title"]');
-      return [el && el.textContent, el && getComputedStyle(el).fontWeight, location.origin];`);
+    // The interface may show a loading line first; the title follows.
+    const [text, weight, origin] = await waitFor(async () => {
+      const r = await app.execute(`
+        const el = document.querySelector('[data-testid="product-title"]');
+        return el && [el.textContent, getComputedStyle(el).fontWeight, location.origin];`);
+      return r;
+    }, { what: "the product title" });
     assert.equal(text, "Kellenglanz");
     assert.equal(weight, "600", "the style sheet's font-semibold applies");
     assert.equal(origin, "kellenglanz://app");
-    assert.equal(await app.url(), "kellenglanz://app/index.html");
+    assert.equal(await app.url(), "kellenglanz://app/");
   });
 
   test("the policy header carries the hash of the script the page loads, and is enforced", async () => {
