@@ -387,14 +387,16 @@ Request parseRequest(const Params& params, const std::string& preferHeader,
     if (range.rfind("items=", 0) == 0) range = range.substr(6);
     auto dash = range.find('-');
     if (dash != std::string::npos) {
-      auto from = parseCount(range.substr(0, dash));
+      auto fromValue = parseCount(range.substr(0, dash));
       std::string toText = range.substr(dash + 1);
-      auto to = toText.empty() ? std::optional<long long>() : parseCount(toText);
-      if (from && (toText.empty() || (to && *to >= *from))) {
+      auto toValue = parseCount(toText);
+      long long from = fromValue.value_or(-1), to = toValue.value_or(-1);
+      bool open = toText.empty();
+      if (from >= 0 && (open || to >= from)) {
         auto& opts = r.optionsFor({});
-        if (!opts.offset) opts.offset = *from;
-        if (to) {
-          long long n = *to - *from + 1;
+        if (!opts.offset) opts.offset = from;
+        if (!open) {
+          long long n = to - from + 1;
           opts.limit = opts.limit ? std::min(*opts.limit, n) : n;
         }
       }

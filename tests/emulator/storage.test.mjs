@@ -24,6 +24,21 @@ describe("uploads", () => {
     assert.deepEqual(Buffer.from(await got.arrayBuffer()), TINY_PNG);
   });
 
+  it("takes a raw body with its content type as well", async () => {
+    const path = `${m.id}/${Date.now()}-raw.png`;
+    const r = await fetch(`${base}/storage/v1/object/recipe-images/${path}`, {
+      method: "POST",
+      headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${m.token}`, "Content-Type": "image/png", "Cache-Control": "max-age=60" },
+      body: TINY_PNG,
+    });
+    assert.equal(r.status, 200);
+    const got = await fetch(`${base}/storage/v1/object/public/recipe-images/${path}`);
+    assert.equal(got.headers.get("content-type"), "image/png");
+    assert.equal(got.headers.get("cache-control"), "max-age=60");
+    const head = await fetch(`${base}/storage/v1/object/public/recipe-images/${path}`, { method: "HEAD" });
+    assert.equal(head.status, 200);
+  });
+
   it("refuses too large files and refused types, keeping nothing", async () => {
     const cases = [
       { bucket: "recipe-images", size: 10 * 1024 * 1024 + 1, type: "image/png", status: 413 },
