@@ -87,6 +87,28 @@ describe("window and page", () => {
     assert.deepEqual(ran, { ran: false, violated: true });
   });
 
+  test("the Edit menu's keys copy, paste, cut and undo in the page's text fields", async () => {
+    await app.execute(`
+      const box = document.createElement("div");
+      box.style.cssText = "position:fixed;top:120px;left:40px;z-index:2147483647";
+      box.innerHTML = '<input id="edit-from" value="Linsensuppe"><input id="edit-to">';
+      document.body.append(box);
+      document.getElementById("edit-from").focus();`);
+    const [window] = await findWindows(display);
+    const value = () => app.execute(`return document.getElementById("edit-to").value`);
+    await sendKeys(display, window, "ctrl+a");
+    await sendKeys(display, window, "ctrl+c");
+    await app.execute(`document.getElementById("edit-to").focus()`);
+    await sendKeys(display, window, "ctrl+v");
+    await waitFor(async () => (await value()) === "Linsensuppe", { what: "the pasted text" });
+    await sendKeys(display, window, "ctrl+a");
+    await sendKeys(display, window, "ctrl+x");
+    await waitFor(async () => (await value()) === "", { what: "the cut" });
+    await sendKeys(display, window, "ctrl+z");
+    await waitFor(async () => (await value()) === "Linsensuppe", { what: "the undo" });
+    await app.execute(`document.getElementById("edit-from").parentElement.remove()`);
+  });
+
   test("fetch from the page reaches the loopback backend", async () => {
     const settings = JSON.parse(readFileSync(join(BUILD, "build-settings.json"), "utf8"));
     const backend = new URL(settings.projectUrl);
