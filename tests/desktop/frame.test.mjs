@@ -1,0 +1,350 @@
+// The interface's frame in the real window, against the emulator with demo
+// data: the start-up wait, the header for visitors and members, signing in
+// and out through the header, the member-only guard on a page load, routing
+// on the application scheme, the global shortcuts, and a member who stays
+// signed in across a restart. Saves screenshots of the header at 1200 x 800.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import {
+  startDisplay, startApp, newDataHome, findWindows, sendKeys, elementRef, waitFor, sleep, tempDir,
+} from "./webdriver.mjs";
+
+const ORIGIN = "kellenglanz://app";
+const ANNA = { email: "anna@kellenglanz.test", password: "KellenDemo1", name: "Anna Beispiel", initials: "AB" };
+const MENU = ["Info", "|", "Profil bearbeiten", "Passwort ändern", "|", "Account löschen", "Abmelden"];
+const RESULTS = process.env.KG_RESULTS ?? tempDir("kg-frame-results-");
+mkdirSync(RESULTS, { recursive: true });
+
+const idOf = (element) => Object.values(elementRef(element))[0];
+
+/** What the page shows right now: path, header buttons, placeholder route, loading text. */
+function state(app) {
+  return app.execute(`
+    const q = (s) => document.querySelector(s);
+    return {
+      path: location.pathname,
+      loading: Boolean(q('[data-testid="loading-screen"]')),
+      header: Boolean(q("header")),
+      signIn: Boolean(q('[data-testid="sign-in-button"]')),
+      member: Boolean(q('[data-testid="user-menu-trigger"]')),
+      route: q('[data-testid="screen-placeholder"]')?.dataset.route ?? null,
+      loginForm: Boolean(q("form #email")),
+    };`);
+}
+
+async function waitForState(app, want, what) {
+  let last;
+  try {
+    return await waitFor(async () => {
+      last = await state(app);
+      return Object.entries(want).every(([k, v]) => last[k] === v) && last;
+    }, { what });
+  } catch (e) {
+    throw new Error(`${e.message}; last state ${JSON.stringify(last)}`);
+  }
+}
+
+async function typeInto(app, css, text) {
+  const element = await app.find(css);
+  await app.command("POST", `/element/${idOf(element)}/clear`, {});
+  await app.command("POST", `/element/${idOf(element)}/value`, { text });
+}
+
+/** Loads a path of the interface as a new page (the shell serves every path the start document). */
+async function load(app, path) {
+  await app.command("POST", "/url", { url: `${ORIGIN}${path}` });
+}
+
+async function signIn(app) {
+  await app.click(await app.find('[data-testid="sign-in-button"]'));
+  await waitForState(app, { path: "/login", loginForm: true }, "the sign-in form");
+  await typeInto(app, "#email", ANNA.email);
+  await typeInto(app, "#password", ANNA.password);
+  await app.click(await app.find('form button[type="submit"]'));
+  await waitForState(app, { path: "/", member: true }, "the member's header");
+}
+
+async function openUserMenu(app) {
+  // A menu that is still closing keeps the page from taking pointer input.
+  await waitFor(async () => !(await app.execute(`return document.querySelector('[role="menu"]')`)), { what: "no menu" });
+  await app.click(await app.find('[data-testid="user-menu-trigger"]'));
+  // Entries are listed once the menu has finished opening (it zooms in).
+  return waitFor(() => app.execute(`
+    const menu = document.querySelector('[role="menu"][data-state="open"]');
+    return menu && menu.getAnimations({ subtree: true }).length === 0 &&
+      [...menu.querySelectorAll('[role="menuitem"], [role="separator"]')]
+        .map((el) => el.getAttribute("role") === "separator" ? "|" : el.textContent);`), { what: "the user menu" });
+}
+
+async function clickMenuEntry(app, text) {
+  const found = await app.execute(`
+    const item = [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((el) => el.textContent === arguments[0]);
+    if (item) item.setAttribute("data-test-pick", "");
+    return Boolean(item);`, text);
+  assert.ok(found, `menu entry ${text}`);
+  await app.click(await app.find("[data-test-pick]"));
+}
+
+/**
+ * Saves what the window shows, menu bar included, as a PNG below KG_RESULTS,
+ * once the page's pictures are decoded and two frames have been drawn since.
+ */
+async function saveScreenshot(app, name) {
+  const rect = await app.windowRect();
+  assert.deepEqual([rect.width, rect.height], [1200, 800]);
+  await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    Promise.all([...document.images].map((img) => img.decode().catch(() => {})))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  const [window] = await findWindows(display);
+  const file = join(RESULTS, name);
+  execFileSync("import", ["-window", window, file], { env: { ...process.env, DISPLAY: display.display } });
+  console.log(`screenshot of the header: ${file}`);
+  return file;
+}
+
+/**
+ * Starts the interface once more inside the running page, into a new root
+ * element, and records every element drawn straight into that root, in
+ * order, until the header is there. The script is the page's own, loaded
+ * again under another address so that it runs anew.
+ */
+function restartInterface(app) {
+  return app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const src = document.querySelector('script[type="module"]').getAttribute("src");
+    const old = document.getElementById("root");
+    old.removeAttribute("id");
+    old.hidden = true;
+    const root = document.createElement("div");
+    root.id = "root";
+    document.body.prepend(root);
+    const drawn = [];
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) drawn.push(n.textContent);
+    }).observe(root, { childList: true });
+    const finish = () => done({ drawn, header: root.querySelector("header")?.textContent ?? null });
+    import(src + "?again=" + Date.now()).then(() => {
+      const end = Date.now() + 10000;
+      const poll = () => {
+        if (root.querySelector("header [data-testid='sign-in-button'], header [data-testid='user-menu-trigger']") || Date.now() > end) finish();
+        else setTimeout(poll, 20);
+      };
+      poll();
+    }, (e) => done({ error: String(e) }));`);
+}
+
+let display;
+before(async () => {
+  display = await startDisplay();
+});
+after(async () => {
+  await display?.stop();
+});
+
+describe("visitor", () => {
+  let app;
+  before(async () => {
+    app = await startApp({ display });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("the start document's path leads to / with the sign-in button in the header", async () => {
+    const s = await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
+    assert.equal(s.member, false);
+    assert.equal(s.route, "/");
+    assert.equal(await app.url(), `${ORIGIN}/`);
+    const header = await app.execute(`
+      const h = document.querySelector("header");
+      const logo = h.querySelector('a[href="/"] img');
+      const button = h.querySelector('[data-testid="sign-in-button"]');
+      return { title: h.querySelector('[data-testid="product-title"]').textContent,
+               logo: logo.getAttribute("src"), alt: logo.alt, loaded: logo.complete && logo.naturalWidth > 0,
+               logoHeight: logo.getBoundingClientRect().height,
+               button: button.textContent, href: button.getAttribute("href"),
+               buttonBg: getComputedStyle(button).backgroundColor,
+               headerHeight: h.getBoundingClientRect().height, position: getComputedStyle(h).position };`);
+    assert.deepEqual(header, {
+      title: "Kellenglanz", logo: "/logo-compact.png", alt: "Kellenglanz", loaded: true, logoHeight: 32,
+      button: "Anmelden", href: "/login", buttonBg: "rgb(255, 136, 0)", headerHeight: 57, position: "sticky",
+    });
+    await saveScreenshot(app, "header-visitor.png");
+  });
+
+  test("the content column is 64rem wide and centred in a 1200px window", async () => {
+    const rect = await app.windowRect();
+    assert.equal(rect.width, 1200);
+    const column = await app.execute(`
+      const r = (s) => { const b = document.querySelector(s).getBoundingClientRect(); return [Math.round(b.left), Math.round(b.width)]; };
+      return { header: r('[data-testid="header-column"]'), main: r("main"), viewport: document.documentElement.clientWidth };`);
+    const left = (column.viewport - 1024) / 2;
+    assert.deepEqual(column.header, [left, 1024]);
+    assert.deepEqual(column.main, [left, 1024]);
+  });
+
+  test("a start draws 'Laden...' first and then the header", async () => {
+    const run = await restartInterface(app);
+    assert.equal(run.error, undefined, run.error);
+    assert.equal(run.drawn[0], "Laden...", JSON.stringify(run.drawn));
+    assert.match(run.header ?? "", /Anmelden$/);
+    await app.execute(`document.getElementById("root").remove(); const o = document.querySelector("body > div[hidden]"); o.hidden = false; o.id = "root";`);
+  });
+
+  test("/recipes/new loaded while signed out lands on /login; stepping back is sent there again", async () => {
+    await load(app, "/recipes/new");
+    await waitForState(app, { path: "/login", loginForm: true, signIn: true }, "/login after /recipes/new");
+    assert.equal(await app.url(), `${ORIGIN}/login`);
+    // The interface's own way back (the screens' back buttons and Escape).
+    await app.execute(`
+      window.__steps = [];
+      addEventListener("popstate", () => window.__steps.push(location.pathname), { capture: true });
+      history.back();`);
+    await waitFor(async () => (await app.execute("return window.__steps.length")) > 0, { what: "the step back" });
+    await waitForState(app, { path: "/login", loginForm: true }, "/login again after stepping back");
+    assert.deepEqual(await app.execute("return window.__steps"), ["/recipes/new"]);
+  });
+
+  test("a path that is in no route leads to /", async () => {
+    await load(app, "/no/such/place");
+    await waitForState(app, { path: "/", route: "/" }, "/ after an unknown path");
+  });
+
+  test("Ctrl+N does nothing for a visitor", async () => {
+    const [window] = await findWindows(display);
+    await sendKeys(display, window, "ctrl+n");
+    await sleep(500);
+    const s = await state(app);
+    assert.equal(s.path, "/");
+  });
+});
+
+describe("member", () => {
+  const dataHome = newDataHome();
+  let app;
+  before(async () => {
+    app = await startApp({ display, dataHome });
+    await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("a demo member signs in; the header shows the new-recipe button and the user menu", async () => {
+    await signIn(app);
+    const header = await waitFor(() => app.execute(`
+      const h = document.querySelector("header");
+      const add = h.querySelector('[data-testid="new-recipe-button"]');
+      const initials = h.querySelector('[data-slot="member-avatar-initials"]');
+      return initials && initials.textContent !== "?" && {
+        add: add.textContent, href: add.getAttribute("href"), icon: Boolean(add.querySelector("svg")),
+        initials: initials.textContent, signIn: Boolean(h.querySelector('[data-testid="sign-in-button"]')) };`),
+    { what: "the member's profile in the header" });
+    assert.deepEqual(header, { add: "Neu", href: "/recipes/new", icon: true, initials: ANNA.initials, signIn: false });
+    await saveScreenshot(app, "header.png");
+  });
+
+  test("the new-recipe button's tooltip shows at once on hover", async () => {
+    const add = await app.find('[data-testid="new-recipe-button"]');
+    await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      { type: "pointerMove", origin: elementRef(add), x: 0, y: 0 },
+    ] }]);
+    const tip = await waitFor(() => app.execute(`return document.querySelector('[role="tooltip"]')?.textContent`),
+      { timeout: 2000, what: "the tooltip" });
+    assert.equal(tip, "Cmd/Ctrl+N");
+    await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      { type: "pointerMove", origin: "viewport", x: 5, y: 400 },
+    ] }]);
+  });
+
+  test("the user menu lists its five entries in order", async () => {
+    assert.deepEqual(await openUserMenu(app), MENU);
+    await clickMenuEntry(app, "Info");
+    await waitForState(app, { path: "/info", route: "/info" }, "/info from the menu");
+  });
+
+  test("the account deletion dialog opens from the menu and cancels without a trace", async () => {
+    await openUserMenu(app);
+    await clickMenuEntry(app, "Account löschen");
+    const dialog = await waitFor(() => app.execute(`
+      const d = document.querySelector('[role="dialog"]');
+      return d && { title: d.querySelector("h2")?.textContent, buttons: [...d.querySelectorAll("button")].map((b) => b.textContent) };`),
+    { what: "the deletion dialog" });
+    assert.deepEqual(dialog, { title: "Account löschen", buttons: ["Abbrechen", "Endgültig löschen", "Close"] });
+    await app.click(await app.find('[role="dialog"] button[data-variant="outline"]'));
+    await waitFor(async () => !(await app.execute(`return document.querySelector('[role="dialog"]')`)), { what: "the dialog to close" });
+    // The page takes pointer input again: the header's link still works.
+    assert.notEqual(await app.execute("return getComputedStyle(document.body).pointerEvents"), "none");
+    await app.click(await app.find('header a[href="/"]'));
+    await waitForState(app, { path: "/", member: true }, "/ after the dialog");
+  });
+
+  test("member-only paths load directly on the application scheme", async () => {
+    await load(app, "/profile/edit");
+    await waitForState(app, { path: "/profile/edit", route: "/profile/edit", member: true }, "/profile/edit");
+    await load(app, "/recipes/abc/edit");
+    await waitForState(app, { path: "/recipes/abc/edit", route: "/recipes/:id/edit" }, "/recipes/abc/edit");
+  });
+
+  test("Ctrl+N opens the editor; Ctrl+F leaves a screen without search field alone", async () => {
+    await load(app, "/info");
+    await waitForState(app, { path: "/info", member: true }, "/info");
+    const [window] = await findWindows(display);
+    await sendKeys(display, window, "ctrl+n");
+    await waitForState(app, { path: "/recipes/new", route: "/recipes/new" }, "the editor after Ctrl+N");
+    await sendKeys(display, window, "ctrl+f");
+    await sleep(300);
+    assert.equal((await state(app)).path, "/recipes/new");
+  });
+
+  test("Ctrl+F puts the cursor into the screen's search field, also from another field", async () => {
+    await app.execute(`
+      const other = document.createElement("input"); other.id = "other-field";
+      const search = document.createElement("input"); search.id = "search-field"; search.setAttribute("data-search-input", "");
+      document.querySelector("main").append(other, search);
+      other.focus();`);
+    const [window] = await findWindows(display);
+    await sendKeys(display, window, "ctrl+f");
+    await waitFor(async () => (await app.execute("return document.activeElement.id")) === "search-field",
+      { timeout: 3000, what: "the focus in the search field" });
+    // With the focus in a field, Ctrl+N stays with the field.
+    await sendKeys(display, window, "ctrl+n");
+    await sleep(500);
+    assert.equal((await state(app)).path, "/recipes/new");
+    await app.execute(`document.getElementById("other-field").remove(); document.getElementById("search-field").remove();`);
+  });
+
+  test("a start with a stored session draws 'Laden...' first and then the member's header", async () => {
+    await load(app, "/");
+    await waitForState(app, { path: "/", member: true }, "the member's header");
+    const run = await restartInterface(app);
+    assert.equal(run.error, undefined, run.error);
+    assert.equal(run.drawn[0], "Laden...", JSON.stringify(run.drawn));
+    assert.match(run.header ?? "", /Neu/);
+    await load(app, "/");
+  });
+
+  test("after quitting and starting again the member is still signed in", async () => {
+    await waitForState(app, { path: "/", member: true }, "the member's header");
+    await app.closeWindow().catch(() => {});
+    await app.stop();
+    app = await startApp({ display, dataHome });
+    const s = await waitForState(app, { path: "/", member: true }, "the member's header after the restart");
+    assert.equal(s.signIn, false);
+  });
+
+  test("signing out from the user menu brings back the sign-in button and stays on the page", async () => {
+    await load(app, "/favorites");
+    await waitForState(app, { path: "/favorites", member: true }, "/favorites");
+    await openUserMenu(app);
+    await clickMenuEntry(app, "Abmelden");
+    const s = await waitForState(app, { signIn: true, member: false }, "the sign-in button after signing out");
+    assert.equal(s.path, "/favorites");
+    const stored = await app.execute(`return Object.keys(localStorage).filter((k) => k.endsWith("-auth-token"))`);
+    assert.deepEqual(stored, []);
+  });
+});
