@@ -154,7 +154,7 @@ describe("visitor", () => {
     await app?.stop();
   });
 
-  test("the start document's path leads to / with the sign-in button in the header", async () => {
+  test("the app starts on / with the sign-in button in the header", async () => {
     const s = await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
     assert.equal(s.member, false);
     assert.equal(s.route, "/");
