@@ -109,6 +109,15 @@ describe("window and page", () => {
     await app.execute(`document.getElementById("edit-from").parentElement.remove()`);
   });
 
+  test("keyboard zoom of the page is off", async () => {
+    const [window] = await findWindows(display);
+    const width = () => app.execute("return [innerWidth, devicePixelRatio]");
+    const before = await width();
+    for (const keys of ["ctrl+plus", "ctrl+equal", "ctrl+minus"]) await sendKeys(display, window, keys);
+    await sleep(300);
+    assert.deepEqual(await width(), before);
+  });
+
   test("fetch from the page reaches the loopback backend", async () => {
     const settings = JSON.parse(readFileSync(join(BUILD, "build-settings.json"), "utf8"));
     const backend = new URL(settings.projectUrl);
