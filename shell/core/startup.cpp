@@ -118,14 +118,14 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   const AssetHandler assets(*config->assets, config->contentPolicy, AppConfig::origin(), {}, platform.log);
   const LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
 
-  platform::AppSpec spec;
-  spec.productName = config->productName;
-  spec.version = config->version;
-  spec.description = config->description;
-  spec.identifier = config->identifier;
-  spec.scheme = std::string(AppConfig::kScheme);
-  spec.startUrl = config->startUrl(window);
-  spec.window = {.title = window.title,
+  platform::AppSetup setup;
+  setup.productName = config->productName;
+  setup.version = config->version;
+  setup.description = config->description;
+  setup.identifier = config->identifier;
+  setup.scheme = std::string(AppConfig::kScheme);
+  setup.startUrl = config->startUrl(window);
+  setup.window = {.title = window.title,
                  .width = window.width,
                  .height = window.height,
                  .minWidth = window.minWidth,
@@ -133,18 +133,18 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
                  .resizable = window.resizable,
                  .keyboardZoom = window.keyboardZoom,
                  .linkPreview = window.linkPreview};
-  spec.documentStartScripts = config->pageScripts();
-  spec.messageChannel = std::string(LinkOpener::kChannel);
-  spec.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
-  spec.onMessage = [&opener](const std::string& message, const std::string& sender) {
+  setup.documentStartScripts = config->pageScripts();
+  setup.messageChannel = std::string(LinkOpener::kChannel);
+  setup.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
+  setup.onMessage = [&opener](const std::string& message, const std::string& sender) {
     opener.handleMessage(message, sender);
   };
-  spec.iconRgba = config->windowIcon;
-  spec.iconSize = static_cast<int>(kWindowIconSize);
-  spec.automation = options.automation;
-  spec.failBeforeShow = faults.failApplication;
+  setup.iconRgba = config->windowIcon;
+  setup.iconSize = static_cast<int>(kWindowIconSize);
+  setup.automation = options.automation;
+  setup.failBeforeShow = faults.failApplication;
 
-  platform::BuildResult built = platform.createApplication(spec);
+  platform::BuildResult built = platform.createApplication(setup);
   if (!built.app) {
     err << "running the application failed: " << built.error << std::endl;
     return kStartupFailureStatus;

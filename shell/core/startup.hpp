@@ -44,7 +44,7 @@ struct ParsedArguments {
 ParsedArguments parseArguments(const std::vector<std::string>& args, bool testBuild);
 
 struct PlatformHooks {
-  std::function<platform::BuildResult(const platform::AppSpec&)> createApplication;
+  std::function<platform::BuildResult(const platform::AppSetup&)> createApplication;
   std::function<void(const std::string& url)> openUrl;
   LogSink log;
 };

@@ -22,7 +22,7 @@ struct Response {
   std::string body;
 };
 
-struct WindowSpec {
+struct WindowSettings {
   std::string title;
   int width = 0;
   int height = 0;
@@ -33,7 +33,7 @@ struct WindowSpec {
   bool linkPreview = true;
 };
 
-struct AppSpec {
+struct AppSetup {
   std::string productName;
   std::string version;
   std::string description;
@@ -42,7 +42,7 @@ struct AppSpec {
 
   std::string scheme;    // application scheme, e.g. "kellenglanz"
   std::string startUrl;  // first document, e.g. "kellenglanz://app/index.html"
-  WindowSpec window;
+  WindowSettings window;
 
   // Scripts run in every document (all frames) before its own scripts.
   std::vector<std::string> documentStartScripts;
@@ -81,7 +81,7 @@ struct BuildResult {
 
 // Creates the application, menu bar, window and web view (shown, not yet
 // running). Main thread only.
-BuildResult createApplication(const AppSpec& spec);
+BuildResult createApplication(const AppSetup& setup);
 
 // Opens a URL with the system's default handler for its scheme, off the
 // user-interface path. Failures are logged.

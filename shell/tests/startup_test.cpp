@@ -21,15 +21,15 @@ struct FakeApp final : platform::Application {
 
 struct FakePlatform {
   int builds = 0;
-  platform::AppSpec spec;
+  platform::AppSetup setup;
   std::string failWith;
   std::vector<std::string> opened;
 
   PlatformHooks hooks() {
     PlatformHooks h;
-    h.createApplication = [this](const platform::AppSpec& s) {
+    h.createApplication = [this](const platform::AppSetup& s) {
       ++builds;
-      spec = s;
+      setup = s;
       if (!failWith.empty() || s.failBeforeShow)
         return platform::BuildResult{nullptr, failWith.empty() ? "window refused" : failWith};
       return platform::BuildResult{std::make_unique<FakeApp>(), {}};
@@ -117,7 +117,7 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_EQ(runShell({.automation = true}, inputs.get(), fake.hooks(), err), 0);
   EXPECT_EQ(err.str(), "");
   ASSERT_EQ(fake.builds, 1);
-  const auto& s = fake.spec;
+  const auto& s = fake.setup;
   EXPECT_EQ(s.productName, "Kellenglanz");
   EXPECT_EQ(s.version, "1.0.0");
   EXPECT_EQ(s.identifier, "de.kellenglanz.desktop");
@@ -143,19 +143,19 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
     std::vector<std::string> opened;
   } seen;
   struct CallingApp final : platform::Application {
-    platform::AppSpec spec;
+    platform::AppSetup setup;
     Seen* seen = nullptr;
     int run() override {
-      seen->index = spec.serve("kellenglanz://app/recipes/42");
-      spec.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app/info");
-      spec.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app/info");
+      seen->index = setup.serve("kellenglanz://app/recipes/42");
+      setup.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app/info");
+      setup.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app/info");
       return 0;
     }
   };
   PlatformHooks hooks;
-  hooks.createApplication = [&](const platform::AppSpec& s) {
+  hooks.createApplication = [&](const platform::AppSetup& s) {
     auto a = std::make_unique<CallingApp>();
-    a->spec = s;
+    a->setup = s;
     a->seen = &seen;
     return platform::BuildResult{std::move(a), {}};
   };

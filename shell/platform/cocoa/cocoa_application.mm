@@ -10,7 +10,7 @@
 #include "platform.hpp"
 
 using kellenglanz::LogLevel;
-using kellenglanz::platform::AppSpec;
+using kellenglanz::platform::AppSetup;
 using kellenglanz::platform::Response;
 
 namespace {
@@ -26,21 +26,21 @@ std::string utf8(NSString* s) {
 
 // Answers the application scheme from the asset handler.
 @interface KGSchemeHandler : NSObject <WKURLSchemeHandler>
-- (instancetype)initWithSpec:(const AppSpec*)spec;
+- (instancetype)initWithSetup:(const AppSetup*)setup;
 @end
 
 @implementation KGSchemeHandler {
-  const AppSpec* _spec;
+  const AppSetup* _setup;
 }
 
-- (instancetype)initWithSpec:(const AppSpec*)spec {
-  if ((self = [super init])) _spec = spec;
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
   return self;
 }
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
   NSURL* url = task.request.URL;
-  const Response r = _spec->serve(utf8(url.absoluteString));
+  const Response r = _setup->serve(utf8(url.absoluteString));
   NSMutableDictionary<NSString*, NSString*>* headers = [NSMutableDictionary dictionary];
   for (const auto& [name, value] : r.headers) headers[ns(name)] = ns(value);
   NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:url
@@ -60,15 +60,15 @@ std::string utf8(NSString* s) {
 
 // The page-to-shell channel.
 @interface KGMessageHandler : NSObject <WKScriptMessageHandler>
-- (instancetype)initWithSpec:(const AppSpec*)spec;
+- (instancetype)initWithSetup:(const AppSetup*)setup;
 @end
 
 @implementation KGMessageHandler {
-  const AppSpec* _spec;
+  const AppSetup* _setup;
 }
 
-- (instancetype)initWithSpec:(const AppSpec*)spec {
-  if ((self = [super init])) _spec = spec;
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
   return self;
 }
 
@@ -80,7 +80,7 @@ std::string utf8(NSString* s) {
   std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
   if (origin.port != 0) sender += ":" + std::to_string(origin.port);
   sender += "/";
-  _spec->onMessage(body, sender);
+  _setup->onMessage(body, sender);
 }
 
 @end
@@ -149,8 +149,8 @@ NSMenu* addMenu(NSMenu* bar, NSString* title) {
 }
 
 // The standard macOS menu bar: application, File, Edit, View, Window, Help.
-NSMenu* buildMainMenu(const AppSpec& spec) {
-  NSString* name = ns(spec.productName);
+NSMenu* buildMainMenu(const AppSetup& setup) {
+  NSString* name = ns(setup.productName);
   NSMenu* bar = [[NSMenu alloc] initWithTitle:@"MainMenu"];
 
   NSMenu* app = addMenu(bar, name);
@@ -194,9 +194,9 @@ NSMenu* buildMainMenu(const AppSpec& spec) {
   return bar;
 }
 
-NSImage* iconImage(const AppSpec& spec) {
-  const auto size = static_cast<NSInteger>(spec.iconSize);
-  if (size <= 0 || spec.iconRgba.size() != static_cast<std::size_t>(size * size * 4)) return nil;
+NSImage* iconImage(const AppSetup& setup) {
+  const auto size = static_cast<NSInteger>(setup.iconSize);
+  if (size <= 0 || setup.iconRgba.size() != static_cast<std::size_t>(size * size * 4)) return nil;
   NSBitmapImageRep* rep = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
                                                                    pixelsWide:size
                                                                    pixelsHigh:size
@@ -208,7 +208,7 @@ NSImage* iconImage(const AppSpec& spec) {
                                                                   bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
                                                                   bytesPerRow:size * 4
                                                                  bitsPerPixel:32];
-  std::memcpy(rep.bitmapData, spec.iconRgba.data(), spec.iconRgba.size());
+  std::memcpy(rep.bitmapData, setup.iconRgba.data(), setup.iconRgba.size());
   NSImage* image = [[NSImage alloc] initWithSize:NSMakeSize(size, size)];
   [image addRepresentation:rep];
   return image;
@@ -216,7 +216,7 @@ NSImage* iconImage(const AppSpec& spec) {
 
 // Everything that must live as long as the program.
 struct State {
-  AppSpec spec;
+  AppSetup setup;
   KGAppDelegate* appDelegate = nil;
   KGSchemeHandler* schemeHandler = nil;
   KGMessageHandler* messageHandler = nil;
@@ -241,67 +241,67 @@ class CocoaApplication final : public Application {
 
 }  // namespace
 
-BuildResult createApplication(const AppSpec& spec) {
+BuildResult createApplication(const AppSetup& setup) {
   @autoreleasepool {
     auto state = std::make_unique<State>();
-    state->spec = spec;
+    state->setup = setup;
     State* s = state.get();
 
     [NSApplication sharedApplication];
     [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
     s->appDelegate = [[KGAppDelegate alloc] init];
     NSApp.delegate = s->appDelegate;
-    NSApp.mainMenu = buildMainMenu(s->spec);
+    NSApp.mainMenu = buildMainMenu(s->setup);
     if (NSBundle.mainBundle.bundleIdentifier == nil) {
       // Not started from the .app bundle: use the built-in icon.
-      if (NSImage* icon = iconImage(s->spec)) NSApp.applicationIconImage = icon;
+      if (NSImage* icon = iconImage(s->setup)) NSApp.applicationIconImage = icon;
     }
-    if (spec.automation) writeLog(LogLevel::Warning, "--automation is not supported on macOS; ignored");
+    if (setup.automation) writeLog(LogLevel::Warning, "--automation is not supported on macOS; ignored");
 
     WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
     // The default data store keeps local storage and cookies on disk, in
     // the folder of the application's bundle identifier.
     configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
-    s->schemeHandler = [[KGSchemeHandler alloc] initWithSpec:&s->spec];
-    [configuration setURLSchemeHandler:s->schemeHandler forURLScheme:ns(spec.scheme)];
+    s->schemeHandler = [[KGSchemeHandler alloc] initWithSetup:&s->setup];
+    [configuration setURLSchemeHandler:s->schemeHandler forURLScheme:ns(setup.scheme)];
     WKUserContentController* content = [[WKUserContentController alloc] init];
-    for (const auto& source : spec.documentStartScripts) {
+    for (const auto& source : setup.documentStartScripts) {
       WKUserScript* script = [[WKUserScript alloc] initWithSource:ns(source)
                                                     injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                                  forMainFrameOnly:NO];
       [content addUserScript:script];
     }
-    s->messageHandler = [[KGMessageHandler alloc] initWithSpec:&s->spec];
-    [content addScriptMessageHandler:s->messageHandler name:ns(spec.messageChannel)];
+    s->messageHandler = [[KGMessageHandler alloc] initWithSetup:&s->setup];
+    [content addScriptMessageHandler:s->messageHandler name:ns(setup.messageChannel)];
     configuration.userContentController = content;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
 
-    const NSRect frame = NSMakeRect(0, 0, spec.window.width, spec.window.height);
+    const NSRect frame = NSMakeRect(0, 0, setup.window.width, setup.window.height);
     s->webView = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
     if (!s->webView) return {nullptr, "the web view could not be created"};
-    s->webView.allowsLinkPreview = spec.window.linkPreview ? YES : NO;
+    s->webView.allowsLinkPreview = setup.window.linkPreview ? YES : NO;
     s->webView.allowsMagnification = NO;
     s->uiDelegate = [[KGUIDelegate alloc] init];
     s->webView.UIDelegate = s->uiDelegate;
 
     NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable;
-    if (spec.window.resizable) style |= NSWindowStyleMaskResizable;
+    if (setup.window.resizable) style |= NSWindowStyleMaskResizable;
     s->window = [[NSWindow alloc] initWithContentRect:frame
                                             styleMask:style
                                               backing:NSBackingStoreBuffered
                                                 defer:NO];
     if (!s->window) return {nullptr, "the window could not be created"};
     s->window.releasedWhenClosed = NO;
-    s->window.title = ns(spec.window.title);
-    s->window.contentMinSize = NSMakeSize(spec.window.minWidth, spec.window.minHeight);
+    s->window.title = ns(setup.window.title);
+    s->window.contentMinSize = NSMakeSize(setup.window.minWidth, setup.window.minHeight);
     s->window.collectionBehavior = NSWindowCollectionBehaviorFullScreenPrimary;
     s->window.contentView = s->webView;
 
-    if (spec.failBeforeShow)
+    if (setup.failBeforeShow)
       return {nullptr, "the window could not be set up (failure requested by --fail-startup=app)"};
 
-    NSURL* start = [NSURL URLWithString:ns(spec.startUrl)];
-    if (!start) return {nullptr, "invalid start address " + spec.startUrl};
+    NSURL* start = [NSURL URLWithString:ns(setup.startUrl)];
+    if (!start) return {nullptr, "invalid start address " + setup.startUrl};
     [s->webView loadRequest:[NSURLRequest requestWithURL:start]];
     [s->window makeKeyAndOrderFront:nil];
     [NSApp activateIgnoringOtherApps:YES];

@@ -14,7 +14,7 @@ class GtkApplication;
 
 // Everything the window's callbacks need; lives as long as the program.
 struct State {
-  AppSpec spec;
+  AppSetup setup;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   GdkPixbuf* icon = nullptr;
@@ -27,7 +27,7 @@ struct State {
 
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<State*>(data);
-  const Response r = state->spec.serve(webkit_uri_scheme_request_get_uri(request));
+  const Response r = state->setup.serve(webkit_uri_scheme_request_get_uri(request));
 
   GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -59,7 +59,7 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     g_free(text);
   }
   const gchar* uri = webkit_web_view_get_uri(state->view);
-  state->spec.onMessage(message, uri ? uri : "");
+  state->setup.onMessage(message, uri ? uri : "");
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -91,9 +91,9 @@ WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* state = static_cast<State*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, state->spec.productName.c_str());
+  webkit_application_info_set_name(info, state->setup.productName.c_str());
   unsigned major = 0, minor = 0, micro = 0;
-  std::sscanf(state->spec.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  std::sscanf(state->setup.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
   webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
                                       static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info);
@@ -122,8 +122,8 @@ void closeWindow(GtkMenuItem*, gpointer data) {
 
 void showAbout(GtkMenuItem*, gpointer data) {
   auto* state = static_cast<State*>(data);
-  gtk_show_about_dialog(GTK_WINDOW(state->window), "program-name", state->spec.productName.c_str(), "version",
-                        state->spec.version.c_str(), "comments", state->spec.description.c_str(), "logo",
+  gtk_show_about_dialog(GTK_WINDOW(state->window), "program-name", state->setup.productName.c_str(), "version",
+                        state->setup.version.c_str(), "comments", state->setup.description.c_str(), "logo",
                         state->icon, nullptr);
 }
 
@@ -177,9 +177,9 @@ GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
   const auto none = static_cast<GdkModifierType>(0);
   GtkWidget* bar = gtk_menu_bar_new();
 
-  const std::string appLabel = "_" + state->spec.productName;
+  const std::string appLabel = "_" + state->setup.productName;
   GtkWidget* app = addMenu(bar, appLabel.c_str());
-  const std::string about = "_About " + state->spec.productName;
+  const std::string about = "_About " + state->setup.productName;
   addItem(app, about.c_str(), G_CALLBACK(showAbout), state);
   addSeparator(app);
   addItem(app, "_Quit", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
@@ -234,9 +234,9 @@ std::string appFolder(const gchar* base, const std::string& identifier) {
 
 }  // namespace
 
-BuildResult createApplication(const AppSpec& spec) {
-  g_set_prgname(spec.identifier.c_str());
-  g_set_application_name(spec.productName.c_str());
+BuildResult createApplication(const AppSetup& setup) {
+  g_set_prgname(setup.identifier.c_str());
+  g_set_application_name(setup.productName.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {nullptr, std::string("cannot open the display") + (display && *display ? std::string(" ") + display
@@ -244,13 +244,13 @@ BuildResult createApplication(const AppSpec& spec) {
   }
 
   auto state = std::make_unique<State>();
-  state->spec = spec;
+  state->setup = setup;
   State* s = state.get();
 
   // Local storage, cookies and caches live in folders named by the
   // application identifier, so they persist between runs.
-  const std::string dataDir = appFolder(g_get_user_data_dir(), spec.identifier);
-  const std::string cacheDir = appFolder(g_get_user_cache_dir(), spec.identifier);
+  const std::string dataDir = appFolder(g_get_user_data_dir(), setup.identifier);
+  const std::string cacheDir = appFolder(g_get_user_cache_dir(), setup.identifier);
   if (g_mkdir_with_parents(dataDir.c_str(), 0700) != 0)
     return {nullptr, "cannot create the data folder " + dataDir + ": " + g_strerror(errno)};
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
@@ -264,34 +264,34 @@ BuildResult createApplication(const AppSpec& spec) {
   // The application scheme is a secure origin (local storage, fetch to the
   // backend) whose documents may load their module script with CORS.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, spec.scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec.scheme.c_str());
-  webkit_web_context_register_uri_scheme(context, spec.scheme.c_str(), onSchemeRequest, s, nullptr);
-  if (spec.automation) {
+  webkit_security_manager_register_uri_scheme_as_secure(security, setup.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, setup.scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, setup.scheme.c_str(), onSchemeRequest, s, nullptr);
+  if (setup.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), s);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const auto& source : spec.documentStartScripts) {
+  for (const auto& source : setup.documentStartScripts) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
-  const std::string signal = "script-message-received::" + spec.messageChannel;
+  const std::string signal = "script-message-received::" + setup.messageChannel;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), s);
-  if (!webkit_user_content_manager_register_script_message_handler(content, spec.messageChannel.c_str()))
-    return {nullptr, "cannot register the message channel " + spec.messageChannel};
+  if (!webkit_user_content_manager_register_script_message_handler(content, setup.messageChannel.c_str()))
+    return {nullptr, "cannot register the message channel " + setup.messageChannel};
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, spec.automation);
+  webkit_settings_set_enable_developer_extras(settings, setup.automation);
 
   s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content, "settings", settings, "is-controlled-by-automation",
-                                         spec.automation ? TRUE : FALSE, nullptr));
+                                         setup.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(s->view, "create", G_CALLBACK(onCreateWebView), s);
@@ -301,17 +301,17 @@ BuildResult createApplication(const AppSpec& spec) {
   // Window: initial and minimum size, title, icon.
   s->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(s->window);
-  gtk_window_set_title(window, spec.window.title.c_str());
-  gtk_window_set_default_size(window, spec.window.width, spec.window.height);
-  gtk_window_set_resizable(window, spec.window.resizable);
+  gtk_window_set_title(window, setup.window.title.c_str());
+  gtk_window_set_default_size(window, setup.window.width, setup.window.height);
+  gtk_window_set_resizable(window, setup.window.resizable);
   GdkGeometry limits{};
-  limits.min_width = spec.window.minWidth;
-  limits.min_height = spec.window.minHeight;
+  limits.min_width = setup.window.minWidth;
+  limits.min_height = setup.window.minHeight;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  if (spec.iconSize > 0 && spec.iconRgba.size() == static_cast<std::size_t>(spec.iconSize * spec.iconSize * 4)) {
-    GBytes* pixels = g_bytes_new(spec.iconRgba.data(), spec.iconRgba.size());
-    s->icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, spec.iconSize, spec.iconSize,
-                                        spec.iconSize * 4);
+  if (setup.iconSize > 0 && setup.iconRgba.size() == static_cast<std::size_t>(setup.iconSize * setup.iconSize * 4)) {
+    GBytes* pixels = g_bytes_new(setup.iconRgba.data(), setup.iconRgba.size());
+    s->icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, setup.iconSize, setup.iconSize,
+                                        setup.iconSize * 4);
     g_bytes_unref(pixels);
     gtk_window_set_default_icon(s->icon);
   }
@@ -326,12 +326,12 @@ BuildResult createApplication(const AppSpec& spec) {
   gtk_container_add(GTK_CONTAINER(s->window), box);
   g_object_unref(accel);
 
-  if (spec.failBeforeShow) {
+  if (setup.failBeforeShow) {
     gtk_widget_destroy(s->window);
     return {nullptr, "the window could not be set up (failure requested by --fail-startup=app)"};
   }
 
-  webkit_web_view_load_uri(s->view, spec.startUrl.c_str());
+  webkit_web_view_load_uri(s->view, setup.startUrl.c_str());
   gtk_widget_show_all(s->window);
   gtk_widget_grab_focus(GTK_WIDGET(s->view));
   gtk_window_present(window);
