@@ -5,12 +5,12 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { resolve } from "node:path";
-import { loadBuildSettings } from "./ui/settings/load";
+import { loadBuildSettings } from "./ui/settings/load.ts";
 
 const settings = loadBuildSettings(process.env.KELLENGLANZ_SETTINGS_FILE);
 
 export default defineConfig({
-  root: resolve(__dirname, "assets"),
+  root: resolve(import.meta.dirname, "assets"),
   publicDir: false,
   base: "/",
   plugins: [react(), tailwindcss()],
@@ -18,10 +18,10 @@ export default defineConfig({
     __KELLENGLANZ_SETTINGS__: JSON.stringify(settings),
   },
   resolve: {
-    alias: { "@ui": resolve(__dirname, "ui") },
+    alias: { "@ui": resolve(import.meta.dirname, "ui") },
   },
   build: {
-    outDir: process.env.KELLENGLANZ_UI_OUT ?? resolve(__dirname, "build/ui"),
+    outDir: process.env.KELLENGLANZ_UI_OUT ?? resolve(import.meta.dirname, "build/ui"),
     emptyOutDir: true,
     // One script and one style sheet; no inline scripts, no preload helper
     // that would need an inline script under the content policy.

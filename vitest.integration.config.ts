@@ -2,7 +2,7 @@
 // emulator (base URL from KG_EMULATOR_URL), run by tests/suites/50-ui-integration.
 import { defineConfig } from "vitest/config";
 import { resolve } from "node:path";
-import { loadBuildSettings } from "./ui/settings/load";
+import { loadBuildSettings } from "./ui/settings/load.ts";
 
 export default defineConfig({
   define: {

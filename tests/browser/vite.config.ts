@@ -4,7 +4,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { resolve } from "node:path";
-import { loadBuildSettings } from "../../ui/settings/load";
+import { loadBuildSettings } from "../../ui/settings/load.ts";
 
 const root = resolve(import.meta.dirname, "../..");
 

@@ -16,7 +16,7 @@ export function deriveOriginPattern(projectUrl: string): string {
 }
 
 export function loadBuildSettings(overrideFile?: string): BuildSettings {
-  const root = resolve(__dirname, "../..");
+  const root = resolve(import.meta.dirname, "../..");
   const defaults = JSON.parse(readFileSync(resolve(root, "build-settings.json"), "utf8")) as BuildSettings;
   const merged: BuildSettings = overrideFile
     ? { ...defaults, ...(JSON.parse(readFileSync(overrideFile, "utf8")) as Partial<BuildSettings>) }
