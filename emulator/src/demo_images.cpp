@@ -1,6 +1,5 @@
 #include "demo_images.hpp"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "digest.hpp"
 #include "log.hpp"
 
 namespace kg {
@@ -130,21 +130,6 @@ std::string makeDemoPng(const std::string& name, int width, int height) {
   chunk(png, "IEND", "");
   return png;
 }
-
-namespace {
-std::string md5Hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
-}  // namespace
 
 void storeDemoImages(pg::Connection& conn) {
   auto missing = conn.exec(

@@ -1,9 +1,9 @@
 #include "storage_api.hpp"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 
+#include "digest.hpp"
 #include "log.hpp"
 #include "secrets.hpp"
 
@@ -70,18 +70,6 @@ struct StorageFailure {
   std::string error, message;
 };
 
-std::string md5Hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
 
 Caller requireCaller(Context& ctx, const HttpRequest& req) {
   auto id = ctx.identify(req);

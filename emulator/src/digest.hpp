@@ -1,0 +1,10 @@
+#pragma once
+// Content digests of stored objects.
+#include <string>
+
+namespace kg {
+
+// Lower-case hex MD5 of data: the object's ETag, as the storage service gives it.
+std::string md5Hex(const std::string& data);
+
+}  // namespace kg
