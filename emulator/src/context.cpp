@@ -37,19 +37,16 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-Identification Context::identify(const HttpRequest& req, bool requireApiKey) const {
+Identification Context::identify(const HttpRequest& req) const {
   Identification id;
   std::string apikey = req.header("apikey");
   if (apikey.empty()) apikey = req.param("apikey");
-  bool service = false;
   if (apikey.empty()) {
-    if (requireApiKey) {
-      id.failure = Identification::Failure::NoApiKey;
-      return id;
-    }
-  } else if (constantTimeEquals(apikey, serviceKey)) {
-    service = true;
-  } else if (!constantTimeEquals(apikey, options.publishableKey)) {
+    id.failure = Identification::Failure::NoApiKey;
+    return id;
+  }
+  bool service = constantTimeEquals(apikey, serviceKey);
+  if (!service && !constantTimeEquals(apikey, options.publishableKey)) {
     id.failure = Identification::Failure::BadApiKey;
     return id;
   }

@@ -77,7 +77,7 @@ class Context {
   // Reloads when the last load is older than a second; true if reloaded.
   bool reloadSchemaIfStale();
 
-  Identification identify(const HttpRequest& req, bool requireApiKey = true) const;
+  Identification identify(const HttpRequest& req) const;
 
  private:
   mutable std::mutex schemaMutex_;
