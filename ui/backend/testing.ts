@@ -141,8 +141,9 @@ export interface TestClient {
 }
 
 /**
- * A client wired to fakes. Timers and clock are the global ones, so
- * vi.useFakeTimers() controls them. Each call gets its own session lock.
+ * A client wired to fakes. Timers and clock are the client's defaults, which
+ * call the global ones at each use, so vi.useFakeTimers() controls them. Each
+ * call gets its own session lock.
  */
 export function createTestClient(options: Partial<BackendClientOptions> & { storedValues?: Record<string, string> } = {}): TestClient {
   const fetch = createFakeFetch();
@@ -158,14 +159,7 @@ export function createTestClient(options: Partial<BackendClientOptions> & { stor
     storage,
     visibility,
     console: fakeConsole,
-    now: () => Date.now(),
     lock: new SessionLock("lock:test"),
-    timers: {
-      setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
-      clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
-      setInterval: (fn, ms) => globalThis.setInterval(fn, ms),
-      clearInterval: (h) => globalThis.clearInterval(h as ReturnType<typeof setInterval>),
-    },
     ...rest,
   });
   return { client, fetch, storage, visibility, console: fakeConsole };
