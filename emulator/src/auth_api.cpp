@@ -150,12 +150,10 @@ json startSession(Context& ctx, pg::Connection& c, const std::string& userId, co
   return sessionAnswer(ctx, c, userId, sessionId, refresh, now());
 }
 
-// The signed-in caller of logout and user: a valid access token.
-Caller requireUser(Context& ctx, const HttpRequest& req) {
-  auto id = ctx.identify(req);
+// The signed-in caller of logout and user: a valid access token. The
+// apikey was checked by dispatch already.
+Caller requireUser(const Identification& id) {
   using F = Identification::Failure;
-  if (id.failure == F::NoApiKey || id.failure == F::BadApiKey)
-    throw AuthFailure{401, "no_api_key", "Invalid API key"};
   if (id.failure == F::ExpiredToken)
     throw AuthFailure{401, "bad_jwt", "JWT expired"};
   if (id.failure == F::BadToken)
@@ -287,8 +285,8 @@ HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
   return jsonResponse(200, answer);
 }
 
-HttpResponse logout(Context& ctx, const HttpRequest& req) {
-  Caller caller = requireUser(ctx, req);
+HttpResponse logout(Context& ctx, const HttpRequest& req, const Identification& id) {
+  Caller caller = requireUser(id);
   std::string scope = req.param("scope");
   if (scope.empty()) scope = "global";
   if (scope != "global" && scope != "local" && scope != "others")
@@ -314,15 +312,15 @@ HttpResponse logout(Context& ctx, const HttpRequest& req) {
   return r;
 }
 
-HttpResponse getUser(Context& ctx, const HttpRequest& req) {
-  Caller caller = requireUser(ctx, req);
+HttpResponse getUser(Context& ctx, const Identification& id) {
+  Caller caller = requireUser(id);
   auto lease = ctx.pool->acquire();
   requireSession(*lease, caller);
   return jsonResponse(200, userJson(*lease, caller.sub()));
 }
 
-HttpResponse updateUser(Context& ctx, const HttpRequest& req) {
-  Caller caller = requireUser(ctx, req);
+HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identification& id) {
+  Caller caller = requireUser(id);
   json body = parseJsonBody(req);
   std::optional<std::string> newHash;
   std::string pw = stringField(body, "password");
@@ -389,9 +387,9 @@ HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
     if (grant == "refresh_token") return refreshGrant(ctx, req);
     throw AuthFailure{400, "validation_failed", "unsupported_grant_type"};
   }
-  if (p == "logout" && m == "POST") return logout(ctx, req);
-  if (p == "user" && m == "GET") return getUser(ctx, req);
-  if (p == "user" && m == "PUT") return updateUser(ctx, req);
+  if (p == "logout" && m == "POST") return logout(ctx, req, id);
+  if (p == "user" && m == "GET") return getUser(ctx, id);
+  if (p == "user" && m == "PUT") return updateUser(ctx, req, id);
   throw AuthFailure{404, "not_found", "Not Found"};
 }
 

@@ -213,12 +213,11 @@ class SessionWork {
     return this.hold(release, operation);
   }
 
-  /** Runs the operation only if the lock is free right now. */
-  async runIfFree<T>(operation: () => Promise<T>): Promise<{ ran: boolean; value?: T }> {
-    if (this.holding) return { ran: false };
+  /** Runs the operation only if the lock is free right now; otherwise does nothing. */
+  async runIfFree(operation: () => Promise<void>): Promise<void> {
+    if (this.holding) return;
     const release = this.lock.tryAcquire();
-    if (!release) return { ran: false };
-    return { ran: true, value: await this.hold(release, operation) };
+    if (release) await this.hold(release, operation);
   }
 
   private join<T>(operation: () => Promise<T>): Promise<T> {
