@@ -40,11 +40,8 @@ AppConfig buildConfiguration(const AppBuilder& builder, const ConfigInputs& in) 
   config.identifier = in.identifier;
   config.contentPolicy = csp::configuredPolicy(in.backendOriginPattern);
   config.assets = in.assets;
-  config.bundleIcons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                        "icons/icon.ico"};
   config.windowIcon = in.windowIcon;
   config.modules = builder.modules;
-  config.standardMenu = builder.standardMenu;
 
   WindowConfig window;
   window.title = in.productName;

@@ -13,7 +13,6 @@
 namespace kellenglanz {
 
 struct WindowConfig {
-  std::string label = "main";
   std::string url = "index.html";  // start document of the built-in assets
   std::string title;
   int width = 1200;
@@ -21,22 +20,12 @@ struct WindowConfig {
   int minWidth = 900;
   int minHeight = 600;
   bool resizable = true;
-  bool minimizable = true;
-  bool maximizable = true;
-  bool closable = true;
-  bool decorations = true;
-  bool fullscreen = false;
-  bool maximized = false;
-  bool visible = true;
-  bool focused = true;
-  bool privateBrowsing = false;
   bool keyboardZoom = false;
   bool linkPreview = true;
 };
 
 // What the start-up code registers before the configuration is built.
 struct AppBuilder {
-  bool standardMenu = true;  // no menu of our own: the platform's standard one
   std::vector<LinkOpenerDescription> modules;
 };
 
@@ -59,10 +48,8 @@ struct AppConfig {
   std::vector<WindowConfig> windows;
   std::string contentPolicy;
   const AssetTable* assets = nullptr;
-  std::vector<std::string> bundleIcons;
   std::span<const unsigned char> windowIcon;
   std::vector<LinkOpenerDescription> modules;
-  bool standardMenu = true;
 
   // The application scheme and host the web view loads from; together they
   // are the page's origin, to which its local storage belongs.

@@ -75,7 +75,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
              std::ostream& err) {
   const StartupFaults& faults = options.faults;
 
-  // 1. Builder with its defaults: the standard menu, no commands of our own.
+  // 1. Builder: no commands of our own (the platform builds its standard menu).
   AppBuilder builder;
 
   // 2-3. LinkOpener, checked before it is registered.

@@ -41,7 +41,7 @@ struct AppSetup {
   std::string identifier;
 
   std::string scheme;    // application scheme, e.g. "kellenglanz"
-  std::string startUrl;  // first document, e.g. "kellenglanz://app/index.html"
+  std::string startUrl;  // first document, e.g. "kellenglanz://app/"
   WindowSettings window;
 
   // Scripts run in every document (all frames) before its own scripts.
