@@ -7,7 +7,7 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { backend } from "@ui/backend/instance";
 import type { Id, User } from "@ui/backend/records";
 import { RecipeListSelect } from "@ui/backend/selects";
-import type { StoreClient } from "./client";
+import { busyFlag, type StoreClient } from "./client";
 import { toRecipeSummary, useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
 import { useSessionStore } from "./session";
 
@@ -35,7 +35,7 @@ export type RecipeListAccess = () => Pick<RecipeStore, "recipes" | "updateFavori
 
 export function createFavoritesStore(client: StoreClient, currentUser: () => User | null, recipeList: RecipeListAccess): FavoritesStoreHook {
   return create<FavoritesStore>()((set, get) => {
-    let loading = 0;
+    const whileLoading = busyFlag((isLoading) => set({ isLoading }));
 
     /** Whether the member an operation started for is still the one signed in. */
     const stillSignedIn = (userId: Id) => currentUser()?.id === userId;
@@ -45,10 +45,8 @@ export function createFavoritesStore(client: StoreClient, currentUser: () => Use
       favoriteRecipes: [],
       isLoading: false,
 
-      async fetchFavoriteRecipes() {
-        loading++;
-        set({ isLoading: true });
-        try {
+      fetchFavoriteRecipes() {
+        return whileLoading(async () => {
           const user = currentUser();
           if (!user) {
             set({ favoriteRecipes: [] });
@@ -73,10 +71,7 @@ export function createFavoritesStore(client: StoreClient, currentUser: () => Use
           if (error) throw error;
           if (!stillSignedIn(user.id)) return;
           set({ favoriteRecipes: (data ?? []).map(toRecipeSummary) });
-        } finally {
-          loading--;
-          set({ isLoading: loading > 0 });
-        }
+        });
       },
 
       async toggleFavorite(recipeId) {

@@ -18,7 +18,7 @@ import type {
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { t } from "@ui/texts";
-import { nowIso, type StoreClient } from "./client";
+import { busyFlag, nowIso, type StoreClient } from "./client";
 import { useSessionStore } from "./session";
 
 // ---- Recipe forms -----------------------------------------------------------------
@@ -162,24 +162,13 @@ export type RecipeStoreHook = UseBoundStore<StoreApi<RecipeStore>>;
 
 export function createRecipeStore(client: StoreClient, currentUser: () => User | null): RecipeStoreHook {
   return create<RecipeStore>()((set, get) => {
-    let loading = 0;
-    let submitting = 0;
+    const whileLoading = busyFlag((isLoading) => set({ isLoading }));
+    const whileSubmitting = busyFlag((isSubmitting) => set({ isSubmitting }));
 
     function signedInUser(): User {
       const user = currentUser();
       if (!user) throw new Error(t("common.notAuthenticated"));
       return user;
-    }
-
-    async function whileSubmitting<T>(work: () => Promise<T>): Promise<T> {
-      submitting++;
-      set({ isSubmitting: true });
-      try {
-        return await work();
-      } finally {
-        submitting--;
-        set({ isSubmitting: submitting > 0 });
-      }
     }
 
     async function removeImage(path: string): Promise<boolean> {
@@ -209,17 +198,12 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       isLoading: false,
       isSubmitting: false,
 
-      async fetchRecipes() {
-        loading++;
-        set({ isLoading: true });
-        try {
+      fetchRecipes() {
+        return whileLoading(async () => {
           const { data, error } = await client.from("recipes").select(RecipeListSelect).order("created_at", { ascending: false });
           if (error) throw error;
           set({ recipes: (data ?? []).map(toRecipeSummary) });
-        } finally {
-          loading--;
-          set({ isLoading: loading > 0 });
-        }
+        });
       },
 
       async fetchRecipe(id) {
