@@ -8,6 +8,23 @@
 create schema if not exists private;
 revoke all on schema private from public;
 
+-- The caller's user id; refuses a caller whose token names no user.
+create function private.signed_in_user() returns uuid
+  language plpgsql stable
+  set search_path = ''
+as $$
+declare
+  v_user uuid := auth.uid();
+begin
+  if v_user is null then
+    raise exception 'not signed in' using errcode = '42501';
+  end if;
+  return v_user;
+end
+$$;
+
+revoke all on function private.signed_in_user() from public;
+
 -- Writes the given lists of a recipe's parts, each replacing what the recipe
 -- had. A null list leaves that part alone. Elements are JSON objects:
 --   ingredients {amount, unit, name, sort_order}, steps {instruction,
@@ -111,12 +128,9 @@ create function public.create_recipe_with_related(
   set search_path = ''
 as $$
 declare
-  v_user uuid := auth.uid();
+  v_user uuid := private.signed_in_user();
   v_recipe_id uuid;
 begin
-  if v_user is null then
-    raise exception 'not signed in' using errcode = '42501';
-  end if;
   if not exists (select from public.profiles where id = v_user) then
     raise exception 'a profile is needed before publishing recipes'
       using errcode = '23503',
@@ -159,13 +173,9 @@ create function public.update_recipe_related(
   set search_path = ''
 as $$
 declare
-  v_user uuid := auth.uid();
+  v_user uuid := private.signed_in_user();
   v_author uuid;
 begin
-  if v_user is null then
-    raise exception 'not signed in' using errcode = '42501';
-  end if;
-
   select author_id into v_author
   from public.recipes where id = p_recipe_id
   for update;
@@ -190,12 +200,8 @@ create function public.delete_account() returns void
   set search_path = ''
 as $$
 declare
-  v_user uuid := auth.uid();
+  v_user uuid := private.signed_in_user();
 begin
-  if v_user is null then
-    raise exception 'not signed in' using errcode = '42501';
-  end if;
-
   -- Where storage rows may not be deleted from SQL, the picture is left for
   -- the storage cleanup job (supabase/README.md) and the deletion goes on.
   begin

@@ -98,6 +98,7 @@ insert into matrix (what, stmt, visitor, a, b, prep) values
 ('replace the parts of the recipe of A', 'select update_recipe_related(p_recipe_id => ''{RA}'', p_ingredients => ''[{"name": "Salz"}]'', p_steps => ''[{"instruction": "Kochen."}]'', p_tags => ''[]'', p_utensils => ''[]'')', 'denied', 'rows', 'denied', null),
 ('delete the own account', 'select delete_account()', 'denied', 'rows', 'rows', null),
 ('write recipe parts directly', 'select private.write_recipe_parts(''{RA}'', ''[]'', null, null, null)', 'denied', 'denied', 'denied', null),
+('call the signed-in check directly', 'select private.signed_in_user()', 'denied', 'denied', 'denied', null),
 
 -- Recipe photos: members write only inside their own folder.
 ('see the photo row of A', 'select * from storage.objects where bucket_id = ''recipe-images'' and name = ''{A}/photo.png''', 'none', 'rows', 'none', null),
