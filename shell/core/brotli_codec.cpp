@@ -3,7 +3,6 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -19,20 +18,12 @@ std::optional<std::string> decompress(std::span<const unsigned char> compressed)
   // Text assets shrink to a quarter or less; reserving that much saves most
   // of the growing (and the fresh memory it touches).
   plain.reserve(compressed.size() * 4);
-  unsigned char in[kBufferSize];
+  // The whole stream is in memory: the decoder reads it in place.
+  std::size_t availableIn = compressed.size();
+  const unsigned char* nextIn = compressed.data();
   unsigned char out[kBufferSize];
-  std::size_t consumed = 0;
-  std::size_t availableIn = 0;
-  const unsigned char* nextIn = in;
 
   for (;;) {
-    if (availableIn == 0 && consumed < compressed.size()) {
-      const std::size_t n = std::min(kBufferSize, compressed.size() - consumed);
-      std::copy_n(compressed.data() + consumed, n, in);
-      consumed += n;
-      availableIn = n;
-      nextIn = in;
-    }
     std::size_t availableOut = kBufferSize;
     unsigned char* nextOut = out;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
@@ -43,13 +34,12 @@ std::optional<std::string> decompress(std::span<const unsigned char> compressed)
       case BROTLI_DECODER_RESULT_SUCCESS:
         // Trailing bytes after the end of the stream mean the entry is not
         // what the tool wrote.
-        if (availableIn != 0 || consumed != compressed.size()) return std::nullopt;
+        if (availableIn != 0) return std::nullopt;
         return plain;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         break;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        if (consumed == compressed.size() && availableIn == 0) return std::nullopt;  // truncated
-        break;
+        return std::nullopt;  // truncated: there is no more input
       case BROTLI_DECODER_RESULT_ERROR:
       default:
         return std::nullopt;

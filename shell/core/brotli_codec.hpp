@@ -9,7 +9,7 @@
 
 namespace kellenglanz::brotli {
 
-// Size of the working buffers used while decompressing.
+// Size of the output buffer the decoder fills at a time.
 inline constexpr std::size_t kBufferSize = 4096;
 
 // Decompresses one complete brotli stream into a new buffer. Returns
