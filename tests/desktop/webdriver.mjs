@@ -17,9 +17,9 @@
 // its exit status or standard error.
 import { spawn, execFile } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { freePort } from "../emulator/helpers.mjs";
 
 const ROOT = resolve(import.meta.dirname, "../..");
 export const BUILD = process.env.KG_BUILD ?? join(ROOT, "build-test");
@@ -34,18 +34,6 @@ const COMMAND_TIMEOUT = 45000;
 /** A fresh temporary folder below KG_TMP (or the system's). */
 export function tempDir(prefix = "kg-desktop-") {
   return mkdtempSync(join(TMP, prefix));
-}
-
-/** A TCP port that was free a moment ago. */
-export function freePort() {
-  return new Promise((res, rej) => {
-    const s = createServer();
-    s.once("error", rej);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-  });
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
