@@ -393,20 +393,21 @@ HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
   throw AuthFailure{404, "not_found", "Not Found"};
 }
 
-}  // namespace
-
-HttpResponse authError(int status, const std::string& code, const std::string& message) {
+// The auth error body: {code, error_code, msg} and any extra fields.
+HttpResponse authError(int status, const std::string& code, const std::string& message,
+                       const json& extra = json::object()) {
   json body = {{"code", code}, {"error_code", code}, {"msg", message}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) body[it.key()] = *it;
   return jsonResponse(status, body);
 }
+
+}  // namespace
 
 HttpResponse handleAuth(Context& ctx, const HttpRequest& req) {
   try {
     return dispatch(ctx, req);
   } catch (const AuthFailure& f) {
-    json body = {{"code", f.code}, {"error_code", f.code}, {"msg", f.message}};
-    for (auto it = f.extra.begin(); it != f.extra.end(); ++it) body[it.key()] = *it;
-    return jsonResponse(f.status, body);
+    return authError(f.status, f.code, f.message, f.extra);
   } catch (const pg::Error& e) {
     // Two sign-ups with one address at the same moment: the second loses.
     if (e.sqlstate == "23505" && req.path == "signup")
