@@ -164,9 +164,15 @@ function isStoredSession(value: unknown): value is Session {
   return isObject(value) && "access_token" in value && "refresh_token" in value && "expires_at" in value;
 }
 
-/** A token answer is a session when it has these three members. */
-function isTokenAnswer(value: unknown): value is Record<string, unknown> {
-  return isObject(value) && "access_token" in value && "refresh_token" in value && "expires_in" in value;
+/** A token answer is a session when it has these three members and a user object. */
+function isSessionAnswer(value: unknown): value is Record<string, unknown> {
+  return isObject(value) && "access_token" in value && "refresh_token" in value && "expires_in" in value && isObject(value.user);
+}
+
+/** The user of an answer that is either the user itself or carries it in `user`; null when it is neither. */
+function userOf(answer: unknown): User | null {
+  const user = isObject(answer) && isObject(answer.user) ? answer.user : answer;
+  return isObject(user) ? (user as User) : null;
 }
 
 /** Encodes each segment of an object path for use in a request path. */
@@ -409,7 +415,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   async function tokenRequest(grant: "password" | "refresh_token", body: unknown): Promise<SessionResult> {
     const { answer, error, receivedAt } = await authRequest({ method: "POST", path: `/token?grant_type=${grant}`, body });
     if (error) return { session: null, error };
-    if (!isTokenAnswer(answer) || !isObject(answer.user)) {
+    if (!isSessionAnswer(answer)) {
       return { session: null, error: new BackendError({ message: SESSION_OR_USER_MISSING, status: 200 }) };
     }
     return { session: sessionFromAnswer(answer, receivedAt), error: null };
@@ -583,14 +589,8 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
       },
     });
     if (error) return { data: { user: null, session: null }, error };
-    if (isTokenAnswer(answer) && isObject(answer.user)) {
-      const session = sessionFromAnswer(answer, receivedAt);
-      saveSession(session);
-      await notify("SIGNED_IN", session);
-      return { data: { user: session.user, session }, error: null };
-    }
-    const user = isObject(answer) && isObject(answer.user) ? answer.user : answer;
-    return { data: { user: isObject(user) ? (user as User) : null, session: null }, error: null };
+    if (isSessionAnswer(answer)) return signedIn(sessionFromAnswer(answer, receivedAt));
+    return { data: { user: userOf(answer), session: null }, error: null };
   }
 
   async function signInWithPassword(credentials: { email: string; password: string }): Promise<AuthAnswer> {
@@ -600,6 +600,11 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
       gotrue_meta_security: {},
     });
     if (error || !session) return { data: { user: null, session: null }, error };
+    return signedIn(session);
+  }
+
+  /** Keeps a new session from sign-up or sign-in and reports SIGNED_IN. */
+  async function signedIn(session: Session): Promise<AuthAnswer> {
     saveSession(session);
     await notify("SIGNED_IN", session);
     return { data: { user: session.user, session }, error: null };
@@ -640,9 +645,9 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
         body: { ...attributes, code_challenge: null, code_challenge_method: null },
       });
       if (refusal) return { data: { user: null }, error: refusal };
-      const user = isObject(answer) && isObject(answer.user) ? answer.user : answer;
-      if (!isObject(user)) return { data: { user: null }, error: new BackendError({ message: SESSION_OR_USER_MISSING, status: 200 }) };
-      const updated: Session = { ...session, user: user as User };
+      const user = userOf(answer);
+      if (!user) return { data: { user: null }, error: new BackendError({ message: SESSION_OR_USER_MISSING, status: 200 }) };
+      const updated: Session = { ...session, user };
       saveSession(updated);
       await notify("USER_UPDATED", updated);
       return { data: { user: updated.user }, error: null };
