@@ -5,7 +5,7 @@ import { backend } from "@ui/backend/instance";
 import type { CommentWithAuthor, Id, Timestamp, User } from "@ui/backend/records";
 import { CommentSelect } from "@ui/backend/selects";
 import { t } from "@ui/texts";
-import type { StoreClient } from "./client";
+import { failureOf, type StoreClient } from "./client";
 import { useSessionStore } from "./session";
 
 export interface CommentStore {
@@ -66,13 +66,7 @@ export function createCommentStore(client: StoreClient, currentUser: () => User 
     async deleteComment(commentId) {
       const snapshot = get().comments;
       set({ comments: snapshot.filter((comment) => comment.id !== commentId) });
-      let failure: unknown = null;
-      try {
-        const { error } = await client.from("comments").delete().eq("id", commentId);
-        failure = error;
-      } catch (thrown) {
-        failure = thrown;
-      }
+      const failure = await failureOf(() => client.from("comments").delete().eq("id", commentId));
       if (failure) {
         set({ comments: snapshot });
         throw failure;

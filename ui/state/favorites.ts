@@ -7,7 +7,7 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { backend } from "@ui/backend/instance";
 import type { Id, User } from "@ui/backend/records";
 import { RecipeListSelect } from "@ui/backend/selects";
-import { busyFlag, type StoreClient } from "./client";
+import { busyFlag, failureOf, type StoreClient } from "./client";
 import { toRecipeSummary, useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
 import { useSessionStore } from "./session";
 
@@ -32,6 +32,14 @@ export type FavoritesStoreHook = UseBoundStore<StoreApi<FavoritesStore>>;
 
 /** What the favourites need of the recipe store. */
 export type RecipeListAccess = () => Pick<RecipeStore, "recipes" | "updateFavoritesCount">;
+
+/** A copy of the ids with the recipe marked or unmarked. */
+function withMark(ids: ReadonlySet<Id>, recipeId: Id, marked: boolean): Set<Id> {
+  const next = new Set(ids);
+  if (marked) next.add(recipeId);
+  else next.delete(recipeId);
+  return next;
+}
 
 export function createFavoritesStore(client: StoreClient, currentUser: () => User | null, recipeList: RecipeListAccess): FavoritesStoreHook {
   return create<FavoritesStore>()((set, get) => {
@@ -80,10 +88,7 @@ export function createFavoritesStore(client: StoreClient, currentUser: () => Use
 
         const wasFavorite = get().favoriteRecipeIds.has(recipeId);
         const before = get().favoriteRecipes;
-        const ids = new Set(get().favoriteRecipeIds);
-        if (wasFavorite) ids.delete(recipeId);
-        else ids.add(recipeId);
-        set({ favoriteRecipeIds: ids });
+        set({ favoriteRecipeIds: withMark(get().favoriteRecipeIds, recipeId, !wasFavorite) });
 
         const change = wasFavorite ? -1 : 1;
         recipeList().updateFavoritesCount(recipeId, change);
@@ -96,26 +101,19 @@ export function createFavoritesStore(client: StoreClient, currentUser: () => Use
           if (entry) set({ favoriteRecipes: [entry, ...before] });
         }
 
-        let failed: boolean;
-        try {
-          const { error } = wasFavorite
-            ? await client.from("favorites").delete().eq("user_id", user.id).eq("recipe_id", recipeId)
-            : await client.from("favorites").insert({ user_id: user.id, recipe_id: recipeId });
-          failed = error !== null;
-        } catch {
-          failed = true;
-        }
-        if (!failed) return;
+        const failure = await failureOf(() =>
+          wasFavorite
+            ? client.from("favorites").delete().eq("user_id", user.id).eq("recipe_id", recipeId)
+            : client.from("favorites").insert({ user_id: user.id, recipe_id: recipeId }),
+        );
+        if (!failure) return;
 
         // Undo against the state of this moment. After a sign-out the lists
         // stay empty; only the count goes back.
         if (stillSignedIn(user.id)) {
-          const restoredIds = new Set(get().favoriteRecipeIds);
-          if (wasFavorite) restoredIds.add(recipeId);
-          else restoredIds.delete(recipeId);
           const present = get().favoriteRecipes;
           set({
-            favoriteRecipeIds: restoredIds,
+            favoriteRecipeIds: withMark(get().favoriteRecipeIds, recipeId, wasFavorite),
             favoriteRecipes: wasFavorite
               ? [...present, ...before.filter((recipe) => recipe.id === recipeId)]
               : present.filter((recipe) => recipe.id !== recipeId),

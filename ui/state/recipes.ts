@@ -18,7 +18,7 @@ import type {
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { t } from "@ui/texts";
-import { busyFlag, nowIso, type StoreClient } from "./client";
+import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
 import { useSessionStore } from "./session";
 
 // ---- Recipe forms -----------------------------------------------------------------
@@ -171,26 +171,16 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       return user;
     }
 
-    async function removeImage(path: string): Promise<boolean> {
-      try {
-        const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).remove([path]);
-        return !error;
-      } catch {
-        return false;
-      }
+    /** Removes a photo; never raises, hands back what went wrong. */
+    function removeImage(path: string): Promise<unknown> {
+      return failureOf(() => client.storage.from(RECIPE_IMAGES_BUCKET).remove([path]));
     }
 
     /** The replaced photo goes in the background; a failure is only noted in the console. */
     function removeReplacedImage(path: string): void {
-      client.storage
-        .from(RECIPE_IMAGES_BUCKET)
-        .remove([path])
-        .then(
-          ({ error }) => {
-            if (error) console.warn("Failed to cleanup old recipe image:", error.message);
-          },
-          (failure: unknown) => console.warn("Failed to cleanup old recipe image:", messageOf(failure)),
-        );
+      void removeImage(path).then((failure) => {
+        if (failure) console.warn("Failed to cleanup old recipe image:", messageOf(failure));
+      });
     }
 
     return {
