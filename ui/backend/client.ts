@@ -368,18 +368,19 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     }
   }
 
-  /** Database and storage requests: key, current access token (or the key), client info. */
+  /** What every request carries: the key, a bearer token (the key itself without a session), the client info. */
+  function clientHeaders(token: string): Record<string, string> {
+    return { apikey: key, Authorization: `Bearer ${token}`, "X-Client-Info": options.clientInfo };
+  }
+
+  /** Database and storage requests: the client headers with the current access token. */
   async function sendDecorated(request: HttpRequest): Promise<HttpAnswer | BackendError> {
     const { data } = await getSession();
-    const token = data.session?.access_token ?? key;
-    return send({
-      ...request,
-      headers: { apikey: key, Authorization: `Bearer ${token}`, "X-Client-Info": options.clientInfo, ...request.headers },
-    });
+    return send({ ...request, headers: { ...clientHeaders(data.session?.access_token ?? key), ...request.headers } });
   }
 
   interface AuthCall {
-    method: "GET" | "POST" | "PUT";
+    method: "POST" | "PUT";
     path: string;
     body?: unknown;
     accessToken?: string;
@@ -388,13 +389,11 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   }
 
   async function authRequest(call: AuthCall): Promise<{ answer: unknown; error: BackendError | null; receivedAt: number }> {
-    const headers: Record<string, string> = {
-      apikey: key,
-      Authorization: `Bearer ${call.accessToken ?? key}`,
-      "X-Client-Info": options.clientInfo,
+    const headers = {
+      ...clientHeaders(call.accessToken ?? key),
       "X-Supabase-Api-Version": AUTH_API_VERSION,
+      "Content-Type": "application/json;charset=UTF-8",
     };
-    if (call.method !== "GET") headers["Content-Type"] = "application/json;charset=UTF-8";
     const request: HttpRequest = { method: call.method, url: `${endpoints.auth}${call.path}`, headers };
     if (call.body !== undefined) request.body = JSON.stringify(call.body);
     const answer = await send(request);
@@ -656,6 +655,13 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
 
   // -- Storage --
 
+  /** Sends a file-store request; its refusal, or null when it succeeded. */
+  async function storageRequest(request: HttpRequest): Promise<BackendError | null> {
+    const answer = await sendDecorated(request);
+    if (answer instanceof BackendError) return answer;
+    return answer.status < 200 || answer.status > 299 ? storageError(answer.status, answer.text) : null;
+  }
+
   function bucket(name: string): BucketApi {
     return {
       async upload(path, file, uploadOptions = {}) {
@@ -666,26 +672,22 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
         const form = new FormData();
         form.append("cacheControl", "3600");
         form.append("", content, fileName);
-        const answer = await sendDecorated({
+        const error = await storageRequest({
           method: "POST",
           url: `${endpoints.storage}/object/${encodeURIComponent(name)}/${encodeObjectPath(objectPath)}`,
           headers: { "x-upsert": uploadOptions.upsert ? "true" : "false" },
           body: form,
         });
-        if (answer instanceof BackendError) return { data: null, error: answer };
-        if (answer.status < 200 || answer.status > 299) return { data: null, error: storageError(answer.status, answer.text) };
-        return { data: { path: objectPath }, error: null };
+        return error ? { data: null, error } : { data: { path: objectPath }, error: null };
       },
       async remove(paths) {
-        const answer = await sendDecorated({
+        const error = await storageRequest({
           method: "DELETE",
           url: `${endpoints.storage}/object/${encodeURIComponent(name)}`,
           headers: { "Content-Type": "application/json" },
           body: JSON.stringify({ prefixes: paths }),
         });
-        if (answer instanceof BackendError) return { data: null, error: answer };
-        if (answer.status < 200 || answer.status > 299) return { data: null, error: storageError(answer.status, answer.text) };
-        return { data: null, error: null };
+        return { data: null, error };
       },
       getPublicUrl(path) {
         return publicObjectUrl(endpoints.storage, name, path);
