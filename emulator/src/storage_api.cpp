@@ -149,73 +149,66 @@ namespace {
 
 HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::string& bucketId,
                           const std::string& name, bool update) {
-  try {
-    Caller caller = requireCaller(ctx, req);
-    if (!storage::validObjectName(name))
-      throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
-    Upload up = uploadFrom(req);
-    bool upsert = update || req.header("x-upsert") == "true";
-    auto lease = ctx.pool->acquire();
-    auto& c = *lease;
-    Bucket bucket = loadBucket(c, bucketId);
-    if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
-    long long limit = std::min(bucket.sizeLimit.value_or(kGlobalFileSizeLimit), kGlobalFileSizeLimit);
-    if (static_cast<long long>(up.data.size()) > limit)
-      throw StorageFailure{413, "Payload too large", "The object exceeded the maximum allowed size"};
-    std::string mediaType = storage::baseMediaType(up.mediaType);
-    if (!storage::mediaTypeAllowed(bucket.allowedTypes, mediaType))
-      throw StorageFailure{415, "invalid_mime_type", "mime type " + mediaType + " is not supported"};
+  Caller caller = requireCaller(ctx, req);
+  if (!storage::validObjectName(name))
+    throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
+  Upload up = uploadFrom(req);
+  bool upsert = update || req.header("x-upsert") == "true";
+  auto lease = ctx.pool->acquire();
+  auto& c = *lease;
+  Bucket bucket = loadBucket(c, bucketId);
+  if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
+  long long limit = std::min(bucket.sizeLimit.value_or(kGlobalFileSizeLimit), kGlobalFileSizeLimit);
+  if (static_cast<long long>(up.data.size()) > limit)
+    throw StorageFailure{413, "Payload too large", "The object exceeded the maximum allowed size"};
+  std::string mediaType = storage::baseMediaType(up.mediaType);
+  if (!storage::mediaTypeAllowed(bucket.allowedTypes, mediaType))
+    throw StorageFailure{415, "invalid_mime_type", "mime type " + mediaType + " is not supported"};
 
-    std::string etag = "\"" + md5Hex(up.data) + "\"";
-    json metadata = {{"eTag", etag},
-                     {"size", up.data.size()},
-                     {"mimetype", mediaType},
-                     {"cacheControl", storage::cacheControlValue(up.cacheControl)},
-                     {"contentLength", up.data.size()},
-                     {"httpStatusCode", 200}};
-    std::string owner = caller.sub();
-    std::string objectId = secrets::uuid4();
-    std::string finalId = pg::transaction(c, [&] {
-      // The row is written under the caller's role, so the storage
-      // policies decide; the bytes follow in the same transaction.
-      applyCaller(c, caller, req.method, "/object/" + bucketId);
-      pg::Param ownerParam = owner.empty() ? pg::Param(std::nullopt) : pg::Param(owner);
-      std::string values =
-          "values ($1::uuid, $2, $3, $4::uuid, $6::text, jsonb_set($5::jsonb, '{lastModified}', "
-          "to_jsonb(to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))))";
-      std::string sql = "insert into storage.objects(id, bucket_id, name, owner, owner_id, metadata) " + values;
-      if (update) {
-        auto r = c.exec(
-            "update storage.objects set metadata = $3::jsonb, owner = $4::uuid, owner_id = $5::text, updated_at = now() "
-            "where bucket_id = $1 and name = $2",
-            {bucketId, name, metadata.dump(), ownerParam, ownerParam});
-        if (r.affected() == 0) throw StorageFailure{404, "not_found", "Object not found"};
-      } else if (upsert) {
-        c.exec(sql + " on conflict (bucket_id, name) do update set metadata = excluded.metadata, "
-                     "owner = excluded.owner, owner_id = excluded.owner_id, updated_at = now()",
-               {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
-      } else {
-        c.exec(sql, {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
-      }
-      c.exec("set local role none");
-      auto r = c.exec("select id::text from storage.objects where bucket_id = $1 and name = $2", {bucketId, name});
-      if (r.rows() != 1) throw StorageFailure{500, "internal", "The object row was not written"};
-      std::string id = r.text(0, 0);
-      c.exec(
-          "insert into _emulator.object_data(object_id, data) values ($1::uuid, $2) "
-          "on conflict (object_id) do update set data = excluded.data",
-          {pg::Param(id), pg::Param::bytes(up.data)});
-      return id;
-    });
-    HttpResponse res;
-    res.body = json({{"Id", finalId}, {"Key", bucketId + "/" + name}}).dump();
-    return res;
-  } catch (const StorageFailure& f) {
-    return storage::error(f.status, f.error, f.message);
-  } catch (const pg::Error& e) {
-    auto f = fromDatabase(e);
-    return storage::error(f.status, f.error, f.message);
-  }
+  std::string etag = "\"" + md5Hex(up.data) + "\"";
+  json metadata = {{"eTag", etag},
+                   {"size", up.data.size()},
+                   {"mimetype", mediaType},
+                   {"cacheControl", storage::cacheControlValue(up.cacheControl)},
+                   {"contentLength", up.data.size()},
+                   {"httpStatusCode", 200}};
+  std::string owner = caller.sub();
+  std::string objectId = secrets::uuid4();
+  std::string finalId = pg::transaction(c, [&] {
+    // The row is written under the caller's role, so the storage
+    // policies decide; the bytes follow in the same transaction.
+    applyCaller(c, caller, req.method, "/object/" + bucketId);
+    pg::Param ownerParam = owner.empty() ? pg::Param(std::nullopt) : pg::Param(owner);
+    std::string values =
+        "values ($1::uuid, $2, $3, $4::uuid, $6::text, jsonb_set($5::jsonb, '{lastModified}', "
+        "to_jsonb(to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))))";
+    std::string sql = "insert into storage.objects(id, bucket_id, name, owner, owner_id, metadata) " + values;
+    if (update) {
+      auto r = c.exec(
+          "update storage.objects set metadata = $3::jsonb, owner = $4::uuid, owner_id = $5::text, updated_at = now() "
+          "where bucket_id = $1 and name = $2",
+          {bucketId, name, metadata.dump(), ownerParam, ownerParam});
+      if (r.affected() == 0) throw StorageFailure{404, "not_found", "Object not found"};
+    } else if (upsert) {
+      c.exec(sql + " on conflict (bucket_id, name) do update set metadata = excluded.metadata, "
+                   "owner = excluded.owner, owner_id = excluded.owner_id, updated_at = now()",
+             {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
+    } else {
+      c.exec(sql, {objectId, bucketId, name, ownerParam, metadata.dump(), ownerParam});
+    }
+    c.exec("set local role none");
+    auto r = c.exec("select id::text from storage.objects where bucket_id = $1 and name = $2", {bucketId, name});
+    if (r.rows() != 1) throw StorageFailure{500, "internal", "The object row was not written"};
+    std::string id = r.text(0, 0);
+    c.exec(
+        "insert into _emulator.object_data(object_id, data) values ($1::uuid, $2) "
+        "on conflict (object_id) do update set data = excluded.data",
+        {pg::Param(id), pg::Param::bytes(up.data)});
+    return id;
+  });
+  HttpResponse res;
+  res.body = json({{"Id", finalId}, {"Key", bucketId + "/" + name}}).dump();
+  return res;
 }
 
 HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::string& bucketId) {
