@@ -4,7 +4,7 @@
 // change, and decorates each request with the publishable key and the
 // current access token. Everything it talks to (fetch, storage, timers,
 // clock, document visibility, console) can be handed in, so tests use fakes.
-import { BackendError, authError, isRetryable, networkError, storageError } from "./errors";
+import { BackendError, authError, isRetryable, networkError, notJsonError, storageError } from "./errors";
 import { endpointsFor, publicObjectUrl, sessionStorageKeyFor, type Endpoints } from "./endpoints";
 import { SessionLock, sessionLock, type LockTimers, type Release } from "./lock";
 import { Query, TableRef, rpcQuery, type HttpAnswer, type HttpRequest } from "./query";
@@ -406,7 +406,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     try {
       return { answer: JSON.parse(answer.text) as unknown, error: null, receivedAt };
     } catch {
-      return { answer: null, error: new BackendError({ message: `Answer is not JSON: ${answer.text.slice(0, 200)}`, status: answer.status }), receivedAt };
+      return { answer: null, error: notJsonError(answer.status, answer.text), receivedAt };
     }
   }
 

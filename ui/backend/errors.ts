@@ -39,6 +39,11 @@ export function networkError(failure: unknown): BackendError {
   return new BackendError({ message: `${name}: ${description}`, code: "", status: 0 });
 }
 
+/** A successful answer whose body should be JSON and is not. */
+export function notJsonError(status: number, text: string): BackendError {
+  return new BackendError({ message: `Answer is not JSON: ${text.slice(0, 200)}`, status });
+}
+
 /** Failures worth another refresh attempt: no answer at all, or a gateway status. */
 export function isRetryable(error: BackendError): boolean {
   return error.status === 0 || error.status === 502 || error.status === 503 || error.status === 504;
@@ -89,6 +94,12 @@ export function databaseError(status: number, text: string): BackendError {
 
 const MESSAGE_KEYS = ["msg", "message", "error_description", "error"] as const;
 
+/** The message of an authentication or file-store refusal: the first message member, else the whole body as JSON. */
+function refusalMessage(body: Record<string, unknown>): string {
+  const found = firstPresent(body, MESSAGE_KEYS);
+  return found === undefined ? JSON.stringify(body) : asText(found);
+}
+
 /** Answers carrying this header from this date on give their code in `code`; older ones in `error_code`. */
 const CODE_IN_CODE_SINCE = Date.parse("2024-01-01T00:00:00Z");
 
@@ -101,23 +112,16 @@ function apiVersionDate(header: string | null): number {
 export function authError(status: number, text: string, apiVersionHeader: string | null): BackendError {
   const body = parseObject(text);
   if (!body) return new BackendError({ message: fallbackMessage(status, text), status });
-  const found = firstPresent(body, MESSAGE_KEYS);
-  const message = found === undefined ? JSON.stringify(body) : asText(found);
   const version = apiVersionDate(apiVersionHeader);
   let code: unknown;
   if (version >= CODE_IN_CODE_SINCE && typeof body.code === "string") code = body.code;
   else code = body.error_code;
-  return new BackendError({ message, code: typeof code === "string" ? code : "", status });
+  return new BackendError({ message: refusalMessage(body), code: typeof code === "string" ? code : "", status });
 }
 
 /** A refusal of the file store. */
 export function storageError(status: number, text: string): BackendError {
   const body = parseObject(text);
   if (!body) return new BackendError({ message: fallbackMessage(status, text), status });
-  const found = firstPresent(body, MESSAGE_KEYS);
-  return new BackendError({
-    message: found === undefined ? JSON.stringify(body) : asText(found),
-    code: typeof body.code === "string" ? body.code : "",
-    status,
-  });
+  return new BackendError({ message: refusalMessage(body), code: typeof body.code === "string" ? body.code : "", status });
 }

@@ -2,7 +2,7 @@
 // and is sent when it is awaited; the request always lists its parameters as
 // select, filters (in call order), order, offset, limit. Awaiting yields
 // `{ data, error }` and never throws for a refusal or a network failure.
-import { BackendError, databaseError } from "./errors";
+import { BackendError, databaseError, notJsonError } from "./errors";
 import type { SelectList } from "./selects";
 
 export type HttpMethod = "GET" | "POST" | "PATCH" | "PUT" | "DELETE";
@@ -167,7 +167,7 @@ export class Query<Row, Data> implements PromiseLike<Result<Data>> {
     try {
       data = JSON.parse(text);
     } catch {
-      return { data: null, error: new BackendError({ message: `Answer is not JSON: ${text.slice(0, 200)}`, status }) };
+      return { data: null, error: notJsonError(status, text) };
     }
     if (this.parts.rows === "optional") {
       const rows = Array.isArray(data) ? data : [data];
