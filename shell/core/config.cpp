@@ -44,7 +44,7 @@ AppConfig buildConfiguration(const AppBuilder& builder, const ConfigInputs& in) 
   config.modules = builder.modules;
 
   WindowConfig window;
-  window.title = in.productName;
+  window.settings = {.title = in.productName, .width = 1200, .height = 800, .minWidth = 900, .minHeight = 600};
   if (!assets.find("/" + window.url)) fail("window content " + window.url + " is not a built-in asset");
   config.windows.push_back(window);
   return config;

@@ -9,19 +9,14 @@
 
 #include "assets.hpp"
 #include "link_opener.hpp"
+#include "platform.hpp"
 
 namespace kellenglanz {
 
+// The one window: its start document and what the platform builds it with.
 struct WindowConfig {
   std::string url = "index.html";  // start document of the built-in assets
-  std::string title;
-  int width = 1200;
-  int height = 800;
-  int minWidth = 900;
-  int minHeight = 600;
-  bool resizable = true;
-  bool keyboardZoom = false;
-  bool linkPreview = true;
+  platform::WindowSettings settings;
 };
 
 // What the start-up code registers before the configuration is built.

@@ -125,14 +125,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.identifier = config->identifier;
   setup.scheme = std::string(AppConfig::kScheme);
   setup.startUrl = config->startUrl(window);
-  setup.window = {.title = window.title,
-                 .width = window.width,
-                 .height = window.height,
-                 .minWidth = window.minWidth,
-                 .minHeight = window.minHeight,
-                 .resizable = window.resizable,
-                 .keyboardZoom = window.keyboardZoom,
-                 .linkPreview = window.linkPreview};
+  setup.window = window.settings;
   setup.documentStartScripts = config->pageScripts();
   setup.messageChannel = std::string(LinkOpener::kChannel);
   setup.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
