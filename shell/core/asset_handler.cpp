@@ -19,10 +19,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool endsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string lowerExtension(std::string_view path) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');
@@ -129,7 +125,7 @@ AssetResponse AssetHandler::handle(std::string_view url) const {
   response.headers = extraHeaders_;
   response.headers.push_back({"Access-Control-Allow-Origin", origin_});
   response.headers.push_back({"Content-Type", contentType(found, *body)});
-  if (endsWith(found, ".html")) {
+  if (found.ends_with(".html")) {
     response.body = text::utf8Lossy(*body);
     response.headers.push_back(
         {"Content-Security-Policy", csp::forDocument(policy_, table_.globalHashes, table_.hashesOf(found))});
