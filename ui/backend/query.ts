@@ -49,6 +49,11 @@ interface QueryParts {
 
 const OBJECT_MEDIA_TYPE = "application/vnd.pgrst.object+json";
 
+/** The parts of a new request: no select list, filters, order or range yet; every row; nothing asked back. */
+function newParts(method: QueryParts["method"], path: string, body: unknown): QueryParts {
+  return { method, path, select: null, filters: [], order: [], offset: null, limit: null, body, returning: false, rows: "many" };
+}
+
 /** Removes every white-space character that is not inside double quotes. */
 export function compactSelect(columns: string): string {
   let out = "";
@@ -206,18 +211,7 @@ export class TableRef<Row, Insert, Update> {
   ) {}
 
   private start<Data>(method: QueryParts["method"], body?: unknown): Query<Row, Data> {
-    return new Query<Row, Data>(this.send, this.restUrl, {
-      method,
-      path: `/${this.table}`,
-      select: null,
-      filters: [],
-      order: [],
-      offset: null,
-      limit: null,
-      body,
-      returning: false,
-      rows: "many",
-    });
+    return new Query<Row, Data>(this.send, this.restUrl, newParts(method, `/${this.table}`, body));
   }
 
   /** Reads rows; a typed select list (selects.ts) carries its row type. */
@@ -243,16 +237,5 @@ export class TableRef<Row, Insert, Update> {
 
 /** A remote function call: POST `<rest>/rpc/<name>` with the arguments as one JSON object. */
 export function rpcQuery<Data>(send: Send, restUrl: string, name: string, args: object): Query<Record<string, unknown>, Data> {
-  return new Query<Record<string, unknown>, Data>(send, restUrl, {
-    method: "POST",
-    path: `/rpc/${name}`,
-    select: null,
-    filters: [],
-    order: [],
-    offset: null,
-    limit: null,
-    body: args,
-    returning: false,
-    rows: "many",
-  });
+  return new Query<Record<string, unknown>, Data>(send, restUrl, newParts("POST", `/rpc/${name}`, args));
 }
