@@ -116,14 +116,8 @@ export interface CommentWithAuthor extends Comment {
 // ---- Raw rows of the recipe reads -------------------------------------------
 
 /** One element of a recipe list read, before `favorites_count` is added. */
-export interface RecipeListRow {
-  id: Id;
-  title: string;
-  description: string | null;
-  image_path: string | null;
-  prep_time_minutes: number | null;
-  servings: number;
-  created_at: Timestamp;
+export interface RecipeListRow
+  extends Pick<Recipe, "id" | "title" | "description" | "image_path" | "prep_time_minutes" | "servings" | "created_at"> {
   category: Pick<Category, "id" | "name"> | null;
   tags: Pick<RecipeTag, "tag">[];
   ingredients: Pick<Ingredient, "name">[];
@@ -215,11 +209,6 @@ export interface Session {
 }
 
 export type AuthEventName = "INITIAL_SESSION" | "SIGNED_IN" | "TOKEN_REFRESHED" | "USER_UPDATED" | "SIGNED_OUT";
-
-export interface AuthEvent {
-  event: AuthEventName;
-  session: Session | null;
-}
 
 // ---- Table and function map used by the query builder -----------------------
 
