@@ -4,7 +4,7 @@ import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { backend } from "@ui/backend/instance";
 import type { CommentWithAuthor, Id, Timestamp, User } from "@ui/backend/records";
 import { CommentSelect } from "@ui/backend/selects";
-import { t } from "@ui/texts";
+import { t, type TextKey } from "@ui/texts";
 import { failureOf, type StoreClient } from "./client";
 import { useSessionStore } from "./session";
 
@@ -87,6 +87,16 @@ const WEEK = 604_800;
 const MONTH = 2_592_000;
 const YEAR = 31_536_000;
 
+/** Ages below `below` seconds are told in whole `unit`s; the last step takes the rest. */
+const AGE_STEPS: readonly { below: number; unit: number; one: TextKey; many: TextKey }[] = [
+  { below: HOUR, unit: MINUTE, one: "time.minutesSingular", many: "time.minutesPlural" },
+  { below: DAY, unit: HOUR, one: "time.hoursSingular", many: "time.hoursPlural" },
+  { below: WEEK, unit: DAY, one: "time.daysSingular", many: "time.daysPlural" },
+  { below: MONTH, unit: WEEK, one: "time.weeksSingular", many: "time.weeksPlural" },
+  { below: YEAR, unit: MONTH, one: "time.monthsSingular", many: "time.monthsPlural" },
+  { below: Infinity, unit: YEAR, one: "time.yearsSingular", many: "time.yearsPlural" },
+];
+
 /**
  * How long ago the timestamp was, as a short German phrase: "gerade eben"
  * under a minute (also for a time slightly ahead of the clock), then whole
@@ -94,28 +104,9 @@ const YEAR = 31_536_000;
  */
 export function formatRelativeTime(timestamp: Timestamp, now: number = Date.now()): string {
   const s = Math.floor((now - new Date(timestamp).getTime()) / 1000);
-  const count = (unit: number) => Math.floor(s / unit);
   if (s < MINUTE) return t("time.justNow");
-  if (s < HOUR) {
-    const n = count(MINUTE);
-    return n === 1 ? t("time.minutesSingular") : t("time.minutesPlural", { count: n });
-  }
-  if (s < DAY) {
-    const n = count(HOUR);
-    return n === 1 ? t("time.hoursSingular") : t("time.hoursPlural", { count: n });
-  }
-  if (s < WEEK) {
-    const n = count(DAY);
-    return n === 1 ? t("time.daysSingular") : t("time.daysPlural", { count: n });
-  }
-  if (s < MONTH) {
-    const n = count(WEEK);
-    return n === 1 ? t("time.weeksSingular") : t("time.weeksPlural", { count: n });
-  }
-  if (s < YEAR) {
-    const n = count(MONTH);
-    return n === 1 ? t("time.monthsSingular") : t("time.monthsPlural", { count: n });
-  }
-  const n = count(YEAR);
-  return n === 1 ? t("time.yearsSingular") : t("time.yearsPlural", { count: n });
+  // An unreadable timestamp (NaN) is below no step and falls to the last.
+  const step = AGE_STEPS.find((entry) => s < entry.below) ?? AGE_STEPS[AGE_STEPS.length - 1]!;
+  const n = Math.floor(s / step.unit);
+  return n === 1 ? t(step.one) : t(step.many, { count: n });
 }
