@@ -13,6 +13,7 @@
 #include "api_error.hpp"
 #include "options.hpp"
 #include "pg.hpp"
+#include "response.hpp"
 #include "schema_cache.hpp"
 
 namespace kg {
@@ -38,13 +39,6 @@ struct HttpRequest {
       if (k == name) return v;
     return {};
   }
-};
-
-struct HttpResponse {
-  int status = 200;
-  std::string body;
-  std::string contentType = "application/json; charset=utf-8";
-  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct Caller {

@@ -45,11 +45,11 @@ namespace {
 const char* kSingleType = "application/vnd.pgrst.object+json; charset=utf-8";
 }
 
-HttpAnswer shapeRead(const std::optional<std::string>& body, long long rows,
-                     std::optional<long long> total, long long offset, bool singleObject,
-                     bool head) {
+HttpResponse shapeRead(const std::optional<std::string>& body, long long rows,
+                       std::optional<long long> total, long long offset, bool singleObject,
+                       bool head) {
   if (singleObject && rows != 1) return shapeError(singleObjectError(rows));
-  HttpAnswer a;
+  HttpResponse a;
   a.status = 200;
   if (total && rows > 0 && (offset > 0 || rows < *total)) a.status = 206;
   a.body = head ? std::string() : body.value_or(singleObject ? "null" : "[]");
@@ -58,10 +58,10 @@ HttpAnswer shapeRead(const std::optional<std::string>& body, long long rows,
   return a;
 }
 
-HttpAnswer shapeWrite(Method method, bool representation, const std::optional<std::string>& body,
-                      long long rows, bool singleObject) {
+HttpResponse shapeWrite(Method method, bool representation, const std::optional<std::string>& body,
+                        long long rows, bool singleObject) {
   if (singleObject && rows != 1) return shapeError(singleObjectError(rows));
-  HttpAnswer a;
+  HttpResponse a;
   if (representation) {
     a.status = method == Method::Post ? 201 : 200;
     a.body = body.value_or(singleObject ? "null" : "[]");
@@ -74,8 +74,8 @@ HttpAnswer shapeWrite(Method method, bool representation, const std::optional<st
   return a;
 }
 
-HttpAnswer shapeError(const ApiError& e) {
-  HttpAnswer a;
+HttpResponse shapeError(const ApiError& e) {
+  HttpResponse a;
   a.status = e.status;
   a.body = e.body().dump();
   return a;

@@ -1,6 +1,7 @@
 #pragma once
 // Last stage: what the database answered becomes the HTTP answer (status,
 // body, Content-Range), and database errors get the interface's status.
+// HttpResponse is the answer of every API.
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,14 +9,18 @@
 
 #include "api_error.hpp"
 
-namespace kg::rest {
+namespace kg {
 
-struct HttpAnswer {
+struct HttpResponse {
   int status = 200;
   std::string body;
   std::string contentType = "application/json; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
 };
+
+}  // namespace kg
+
+namespace kg::rest {
 
 // HTTP status for a PostgreSQL SQLSTATE; 42501 depends on whether the
 // caller is a visitor (401) or signed in (403).
@@ -32,12 +37,12 @@ ApiError singleObjectError(long long rows);
 enum class Method { Get, Head, Post, Patch, Delete };
 
 // Read: body is the JSON array (or the single object when asked for).
-HttpAnswer shapeRead(const std::optional<std::string>& body, long long rows,
-                     std::optional<long long> total, long long offset, bool singleObject,
-                     bool head);
+HttpResponse shapeRead(const std::optional<std::string>& body, long long rows,
+                       std::optional<long long> total, long long offset, bool singleObject,
+                       bool head);
 // Write answers: with a representation like a read, otherwise no body.
-HttpAnswer shapeWrite(Method method, bool representation, const std::optional<std::string>& body,
-                      long long rows, bool singleObject);
-HttpAnswer shapeError(const ApiError& e);
+HttpResponse shapeWrite(Method method, bool representation, const std::optional<std::string>& body,
+                        long long rows, bool singleObject);
+HttpResponse shapeError(const ApiError& e);
 
 }  // namespace kg::rest

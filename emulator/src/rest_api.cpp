@@ -10,15 +10,6 @@ namespace {
 
 using namespace kg::rest;
 
-HttpResponse toResponse(const HttpAnswer& a) {
-  HttpResponse r;
-  r.status = a.status;
-  r.body = a.body;
-  r.contentType = a.contentType;
-  r.headers = a.headers;
-  return r;
-}
-
 bool schemaMiss(const ApiError& e) {
   return e.code == "PGRST205" || e.code == "PGRST202" || e.code == "PGRST200" || e.code == "42703" ||
          e.code == "PGRST204";
@@ -59,9 +50,9 @@ pg::Result runStatement(pg::Connection& conn, const Caller& caller, const HttpRe
 
 // Commits, or rolls back when deciding throws.
 template <class F>
-HttpAnswer finish(pg::Connection& conn, F&& decide) {
+HttpResponse finish(pg::Connection& conn, F&& decide) {
   try {
-    HttpAnswer a = decide();
+    HttpResponse a = decide();
     conn.exec("COMMIT");
     return a;
   } catch (...) {
@@ -94,9 +85,9 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     SqlQuery q = renderRpc(plan);
     auto lease = ctx.pool->acquire();
     auto r = runStatement(*lease, caller, req, "/rpc/" + name, q, false, false);
-    auto answer = finish(*lease, [&] {
+    return finish(*lease, [&] {
       if (plan.function->returns == Function::Returns::Void) {
-        HttpAnswer a;
+        HttpResponse a;
         a.status = 204;
         a.contentType.clear();
         return a;
@@ -104,12 +95,11 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
       auto body = r.optText(0, 0);
       long long rows = r.isNull(0, 1) ? 0 : std::stoll(r.text(0, 1));
       if (plan.singleObject && rows != 1) throw singleObjectError(rows);
-      HttpAnswer a;
+      HttpResponse a;
       a.body = body.value_or("null");
       if (plan.singleObject) a.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
       return a;
     });
-    return toResponse(answer);
   }
 
   const std::string& table = req.path;
@@ -121,9 +111,8 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     long long rows = std::stoll(r.text(0, 1));
     std::optional<long long> total;
     if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
-    auto answer = shapeRead(r.optText(0, 0), rows, total, plan.root.offset.value_or(0), plan.singleObject,
-                            req.method == "HEAD");
-    return toResponse(answer);
+    return shapeRead(r.optText(0, 0), rows, total, plan.root.offset.value_or(0), plan.singleObject,
+                     req.method == "HEAD");
   }
 
   MutationPlan plan;
@@ -143,12 +132,12 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     throw ApiError(405, "PGRST101", "Unsupported HTTP method: " + req.method);
   }
   if (plan.emptyInsert || (plan.kind == MutationPlan::Kind::Update && plan.columns.empty()))
-    return toResponse(shapeWrite(method, plan.returnRepresentation, std::string("[]"), 0, false));
+    return shapeWrite(method, plan.returnRepresentation, std::string("[]"), 0, false);
 
   SqlQuery q = renderMutation(plan);
   auto lease = ctx.pool->acquire();
   auto r = runStatement(*lease, caller, req, "/" + table, q, false, false);
-  auto answer = finish(*lease, [&] {
+  return finish(*lease, [&] {
     std::optional<std::string> body;
     long long rows;
     if (plan.returnRepresentation) {
@@ -161,7 +150,6 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     if (plan.singleObject && rows != 1) throw singleObjectError(rows);
     return shapeWrite(method, plan.returnRepresentation, body, rows, plan.singleObject);
   });
-  return toResponse(answer);
 }
 
 }  // namespace
@@ -170,9 +158,9 @@ HttpResponse handleRest(Context& ctx, const Caller& caller, const HttpRequest& r
   try {
     return run(ctx, caller, req);
   } catch (const ApiError& e) {
-    return toResponse(shapeError(e));
+    return shapeError(e);
   } catch (const pg::Error& e) {
-    return toResponse(shapeError(databaseError(e.sqlstate, e.what(), e.detail, e.hint, caller.visitor())));
+    return shapeError(databaseError(e.sqlstate, e.what(), e.detail, e.hint, caller.visitor()));
   }
 }
 
