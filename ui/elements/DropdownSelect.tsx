@@ -1,6 +1,7 @@
 import { Select } from "radix-ui";
 import { CheckIcon, ChevronDownIcon, ChevronUpIcon } from "lucide-react";
 import { cn } from "@ui/theme/cn";
+import { fieldFocusClasses } from "./field-styles";
 
 export type DropdownOption = {
   /** Never empty: a "nothing" entry carries a value of its own. */
@@ -55,8 +56,7 @@ export function DropdownSelect({
         style={width ? { width } : undefined}
         className={cn(
           "flex w-full items-center justify-between gap-2 rounded-md border border-input bg-transparent px-3 py-2 text-sm whitespace-nowrap shadow-xs transition-[color,box-shadow]",
-          "outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50",
-          "aria-invalid:border-destructive aria-invalid:ring-destructive/20 dark:aria-invalid:ring-destructive/40",
+          fieldFocusClasses,
           "disabled:cursor-not-allowed disabled:opacity-50 data-[placeholder]:text-muted-foreground",
           "dark:bg-input/30 dark:hover:bg-input/50",
           "data-[size=default]:h-9 data-[size=small]:h-8",
