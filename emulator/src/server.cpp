@@ -53,41 +53,28 @@ void apply(const HttpResponse& from, httplib::Response& to) {
 
 HttpResponse restIdentificationError(Identification::Failure f) {
   using F = Identification::Failure;
-  HttpResponse r;
-  r.status = 401;
-  json body;
-  switch (f) {
-    case F::NoApiKey:
-      body = {{"code", "PGRST301"}, {"details", nullptr}, {"hint", "Send the publishable key or the service key as apikey."},
-              {"message", "No API key found in request"}};
-      break;
-    case F::BadApiKey:
-      body = {{"code", "PGRST301"}, {"details", nullptr}, {"hint", "Send the publishable key or the service key as apikey."},
-              {"message", "Invalid API key"}};
-      break;
-    case F::ExpiredToken:
-      body = {{"code", "PGRST303"}, {"details", nullptr}, {"hint", nullptr}, {"message", "JWT expired"}};
-      r.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\", error_description=\"JWT expired\"");
-      break;
-    default:
-      body = {{"code", "PGRST301"}, {"details", nullptr}, {"hint", nullptr}, {"message", "Invalid JWT"}};
-      r.headers.emplace_back("WWW-Authenticate", "Bearer error=\"invalid_token\", error_description=\"Invalid JWT\"");
-      break;
-  }
-  r.body = body.dump();
+  const char* keyHint = "Send the publishable key or the service key as apikey.";
+  if (f == F::NoApiKey)
+    return rest::shapeError(ApiError(401, "PGRST301", "No API key found in request", nullptr, keyHint));
+  if (f == F::BadApiKey) return rest::shapeError(ApiError(401, "PGRST301", "Invalid API key", nullptr, keyHint));
+  bool expired = f == F::ExpiredToken;
+  std::string message = expired ? "JWT expired" : "Invalid JWT";
+  HttpResponse r = rest::shapeError(ApiError(401, expired ? "PGRST303" : "PGRST301", message));
+  r.headers.emplace_back("WWW-Authenticate",
+                         "Bearer error=\"invalid_token\", error_description=\"" + message + "\"");
   return r;
 }
+
+HttpResponse restPayloadTooLarge() { return rest::shapeError(ApiError(413, "PGRST413", "Payload too large")); }
 
 HttpResponse dispatch(Context& ctx, const httplib::Request& raw) {
   const std::string& path = raw.path;
   if (raw.body.size() > kMaxJsonBody && path.rfind("/storage/v1/", 0) != 0) {
+    if (path.rfind("/auth/v1/", 0) != 0) return restPayloadTooLarge();
     HttpResponse r;
     r.status = 413;
-    r.body = path.rfind("/auth/v1/", 0) == 0
-                 ? json({{"code", "request_too_large"}, {"error_code", "request_too_large"},
-                         {"msg", "Request body too large"}}).dump()
-                 : json({{"code", "PGRST413"}, {"details", nullptr}, {"hint", nullptr},
-                         {"message", "Payload too large"}}).dump();
+    r.body = json({{"code", "request_too_large"}, {"error_code", "request_too_large"},
+                   {"msg", "Request body too large"}}).dump();
     return r;
   }
   if (path.rfind("/rest/v1", 0) == 0) {
@@ -159,9 +146,8 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<httplib:
     }
     logLine("error: " + req.method + " " + loggablePath(req.path) + ": " + what);
     res.status = 500;
-    res.set_content(json({{"code", "XX000"}, {"details", nullptr}, {"hint", nullptr},
-                          {"message", "Internal server error"}}).dump(),
-                    "application/json; charset=utf-8");
+    HttpResponse r = rest::shapeError(ApiError(500, "XX000", "Internal server error"));
+    res.set_content(r.body, r.contentType);
   });
 
   svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
@@ -170,17 +156,15 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<httplib:
       res.set_header("Access-Control-Allow-Origin", "*");
       res.set_header("Access-Control-Expose-Headers", kExposeHeaders);
     }
-    json body;
+    std::string body;
     if (res.status == 413) {
       body = req.path.rfind("/storage/", 0) == 0
-                 ? json({{"statusCode", "413"}, {"error", "Payload too large"},
-                         {"message", "The object exceeded the maximum allowed size"}})
-                 : json({{"code", "PGRST413"}, {"details", nullptr}, {"hint", nullptr},
-                         {"message", "Payload too large"}});
+                 ? storage::error(413, "Payload too large", "The object exceeded the maximum allowed size").body
+                 : restPayloadTooLarge().body;
     } else {
-      body = json{{"message", "Request refused (HTTP " + std::to_string(res.status) + ")"}};
+      body = json{{"message", "Request refused (HTTP " + std::to_string(res.status) + ")"}}.dump();
     }
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    res.set_content(body, "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   }));
 
