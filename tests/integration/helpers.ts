@@ -22,8 +22,7 @@ export interface LiveClient {
 
 const open: BackendClient[] = [];
 
-export function liveClient(url = EMULATOR_URL): LiveClient {
-  const storage = createMemoryStorage();
+export function liveClient(url = EMULATOR_URL, storage: MemoryStorage = createMemoryStorage()): LiveClient {
   const errors: unknown[][] = [];
   const client = createBackendClient({
     projectUrl: url,

@@ -3,14 +3,12 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { createBackendClient, type BackendClient } from "@ui/backend/client";
-import { SessionLock } from "@ui/backend/lock";
 import { createMemoryStorage, type MemoryStorage } from "@ui/backend/testing";
 import { createCommentStore } from "@ui/state/comments";
 import { createFavoritesStore } from "@ui/state/favorites";
 import { createRecipeStore, type RecipeFormValues } from "@ui/state/recipes";
 import { createSessionStore, type SessionStoreHook } from "@ui/state/session";
-import { EMULATOR_URL, hasEmulator, PUBLISHABLE_KEY, STRONG_PASSWORD, TINY_PNG, uniqueEmail } from "./helpers";
+import { disposeClients, EMULATOR_URL, hasEmulator, liveClient, STRONG_PASSWORD, TINY_PNG, uniqueEmail } from "./helpers";
 
 // The stores' application-wide instances are not used here; each test builds
 // its own stores on a client of its own.
@@ -51,23 +49,10 @@ async function eventually(check: () => Promise<boolean> | boolean, what: string,
 
 // ---- One member's stores on a client of their own ----------------------------------------
 
-const clients: BackendClient[] = [];
 const stops: (() => void)[] = [];
 
-function clientOn(storage: MemoryStorage): BackendClient {
-  const client = createBackendClient({
-    projectUrl: EMULATOR_URL,
-    publishableKey: PUBLISHABLE_KEY,
-    clientInfo: "kellenglanz-integration/1.0.0",
-    storage,
-    lock: new SessionLock(`lock:stores-${clients.length}`),
-  });
-  clients.push(client);
-  return client;
-}
-
 function storesOn(storage: MemoryStorage = createMemoryStorage()) {
-  const client = clientOn(storage);
+  const { client } = liveClient(EMULATOR_URL, storage);
   const session = createSessionStore(client);
   const currentUser = () => session.getState().user;
   const recipes = createRecipeStore(client, currentUser);
@@ -132,7 +117,7 @@ function recordUploads(stores: Stores): string[] {
 
 afterAll(() => {
   for (const stop of stops.splice(0)) stop();
-  for (const client of clients.splice(0)) client.dispose();
+  disposeClients();
 });
 
 describe.skipIf(!hasEmulator || !serviceKey)("stores on the emulator", () => {
