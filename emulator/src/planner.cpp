@@ -116,10 +116,8 @@ PlanNode* findNode(PlanNode& root, const std::vector<std::string>& path) {
   return node;
 }
 
-void attachFiltersAndOptions(PlanNode& root, const Request& req, bool allowPaths) {
+void attachFiltersAndOptions(PlanNode& root, const Request& req) {
   for (const auto& f : req.filters) {
-    if (!allowPaths && !f.path.empty())
-      throw ApiError(400, "PGRST108", "Filters on embedded resources are not allowed here");
     PlanNode* node = findNode(root, f.path);
     if (!node->table->column(f.column)) throw columnNotFound(node->table->name, f.column);
     node->filters.push_back(f);
@@ -164,6 +162,30 @@ PlanNode returningNode(const Request& req, const Table& t, const SchemaCache& ca
   return node;
 }
 
+MutationPlan newMutation(MutationPlan::Kind kind, const SchemaCache& cache, const std::string& table) {
+  MutationPlan plan;
+  plan.kind = kind;
+  plan.table = &requireTable(cache, table);
+  return plan;
+}
+
+// Updates and deletes filter on the table's own columns only.
+std::vector<Filter> rowFilters(const Request& req, const Table& t) {
+  for (const auto& f : req.filters) {
+    if (!f.path.empty()) throw ApiError(400, "PGRST108", "Filters on embedded resources are not allowed here");
+    if (!t.column(f.column)) throw columnNotFound(t.name, f.column);
+  }
+  return req.filters;
+}
+
+// What every write takes from the request after its own checks.
+MutationPlan finishMutation(MutationPlan plan, const Request& req, const SchemaCache& cache) {
+  plan.returnRepresentation = req.prefs.ret == ReturnPref::Representation;
+  plan.singleObject = req.singleObject;
+  plan.returning = returningNode(req, *plan.table, cache);
+  return plan;
+}
+
 }  // namespace
 
 ReadPlan planRead(const Request& req, const std::string& table, const SchemaCache& cache) {
@@ -171,7 +193,7 @@ ReadPlan planRead(const Request& req, const std::string& table, const SchemaCach
   ReadPlan plan;
   Builder b{cache};
   b.fill(plan.root, t, req.select);
-  attachFiltersAndOptions(plan.root, req, true);
+  attachFiltersAndOptions(plan.root, req);
   plan.singleObject = req.singleObject;
   plan.countExact = req.prefs.countExact;
   return plan;
@@ -179,10 +201,8 @@ ReadPlan planRead(const Request& req, const std::string& table, const SchemaCach
 
 MutationPlan planInsert(const Request& req, const std::string& table, const std::string& body,
                         const SchemaCache& cache) {
-  const Table& t = requireTable(cache, table);
-  MutationPlan plan;
-  plan.kind = MutationPlan::Kind::Insert;
-  plan.table = &t;
+  MutationPlan plan = newMutation(MutationPlan::Kind::Insert, cache, table);
+  const Table& t = *plan.table;
   json j = parseBody(body);
   if (!j.is_object() && !j.is_array()) throw ApiError(400, "PGRST102", "Empty or invalid json");
   if (j.is_array()) {
@@ -219,48 +239,26 @@ MutationPlan planInsert(const Request& req, const std::string& table, const std:
   }
   if (!req.filters.empty())
     throw ApiError(400, "PGRST100", "Filters are not allowed on an insert");
-  plan.returnRepresentation = req.prefs.ret == ReturnPref::Representation;
-  plan.singleObject = req.singleObject;
-  plan.returning = returningNode(req, t, cache);
-  return plan;
+  return finishMutation(std::move(plan), req, cache);
 }
 
 MutationPlan planUpdate(const Request& req, const std::string& table, const std::string& body,
                         const SchemaCache& cache) {
-  const Table& t = requireTable(cache, table);
-  MutationPlan plan;
-  plan.kind = MutationPlan::Kind::Update;
-  plan.table = &t;
+  MutationPlan plan = newMutation(MutationPlan::Kind::Update, cache, table);
+  const Table& t = *plan.table;
   json j = parseBody(body);
   if (!j.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
   for (auto it = j.begin(); it != j.end(); ++it) plan.columns.push_back(it.key());
   checkColumns(t, plan.columns);
   plan.body = body.empty() ? "{}" : body;
-  for (const auto& f : req.filters) {
-    if (!f.path.empty()) throw ApiError(400, "PGRST108", "Filters on embedded resources are not allowed here");
-    if (!t.column(f.column)) throw columnNotFound(t.name, f.column);
-    plan.filters.push_back(f);
-  }
-  plan.returnRepresentation = req.prefs.ret == ReturnPref::Representation;
-  plan.singleObject = req.singleObject;
-  plan.returning = returningNode(req, t, cache);
-  return plan;
+  plan.filters = rowFilters(req, t);
+  return finishMutation(std::move(plan), req, cache);
 }
 
 MutationPlan planDelete(const Request& req, const std::string& table, const SchemaCache& cache) {
-  const Table& t = requireTable(cache, table);
-  MutationPlan plan;
-  plan.kind = MutationPlan::Kind::Delete;
-  plan.table = &t;
-  for (const auto& f : req.filters) {
-    if (!f.path.empty()) throw ApiError(400, "PGRST108", "Filters on embedded resources are not allowed here");
-    if (!t.column(f.column)) throw columnNotFound(t.name, f.column);
-    plan.filters.push_back(f);
-  }
-  plan.returnRepresentation = req.prefs.ret == ReturnPref::Representation;
-  plan.singleObject = req.singleObject;
-  plan.returning = returningNode(req, t, cache);
-  return plan;
+  MutationPlan plan = newMutation(MutationPlan::Kind::Delete, cache, table);
+  plan.filters = rowFilters(req, *plan.table);
+  return finishMutation(std::move(plan), req, cache);
 }
 
 RpcPlan planRpc(const Request& req, const std::string& function, const std::string& body,
