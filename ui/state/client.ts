@@ -31,13 +31,14 @@ export function busyFlag(setBusy: (busy: boolean) => void): <T>(work: () => Prom
 
 /**
  * Makes a write and hands back what went wrong: the error it answered with,
- * or what it threw; when it went through, the answer's `error` (null).
+ * or what it threw (a bare throw of nothing still counts as a failure);
+ * when it went through, the answer's `error` (null).
  */
 export async function failureOf(write: () => PromiseLike<{ error: unknown }>): Promise<unknown> {
   try {
     const { error } = await write();
     return error;
   } catch (thrown) {
-    return thrown;
+    return thrown ?? new Error(String(thrown));
   }
 }
