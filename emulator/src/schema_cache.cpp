@@ -29,31 +29,26 @@ std::vector<Relationship> SchemaCache::relationships(const std::string& parent,
                                                      const std::string& child) const {
   std::vector<Relationship> out;
   const Table* childTable = table(child);
+  auto add = [&](const ForeignKey& fk, Relationship::Cardinality cardinality,
+                 const std::vector<std::string>& parentColumns,
+                 const std::vector<std::string>& childColumns) {
+    Relationship r;
+    r.cardinality = cardinality;
+    r.constraint = fk.name;
+    r.parent = parent;
+    r.child = child;
+    r.fkColumns = fk.fromColumns;
+    for (size_t i = 0; i < parentColumns.size(); ++i) r.join.emplace_back(parentColumns[i], childColumns[i]);
+    out.push_back(std::move(r));
+  };
   for (const auto& fk : foreignKeys) {
-    if (fk.fromTable == parent && fk.toTable == child) {
-      Relationship r;
-      r.cardinality = Relationship::Cardinality::ManyToOne;
-      r.constraint = fk.name;
-      r.parent = parent;
-      r.child = child;
-      r.fkColumns = fk.fromColumns;
-      for (size_t i = 0; i < fk.fromColumns.size(); ++i)
-        r.join.emplace_back(fk.fromColumns[i], fk.toColumns[i]);
-      out.push_back(r);
-    }
-    if (fk.toTable == parent && fk.fromTable == child) {
-      Relationship r;
-      r.cardinality = childTable && childTable->isUnique(fk.fromColumns)
-                          ? Relationship::Cardinality::OneToOne
-                          : Relationship::Cardinality::OneToMany;
-      r.constraint = fk.name;
-      r.parent = parent;
-      r.child = child;
-      r.fkColumns = fk.fromColumns;
-      for (size_t i = 0; i < fk.fromColumns.size(); ++i)
-        r.join.emplace_back(fk.toColumns[i], fk.fromColumns[i]);
-      out.push_back(r);
-    }
+    if (fk.fromTable == parent && fk.toTable == child)
+      add(fk, Relationship::Cardinality::ManyToOne, fk.fromColumns, fk.toColumns);
+    if (fk.toTable == parent && fk.fromTable == child)
+      add(fk,
+          childTable && childTable->isUnique(fk.fromColumns) ? Relationship::Cardinality::OneToOne
+                                                             : Relationship::Cardinality::OneToMany,
+          fk.toColumns, fk.fromColumns);
   }
   return out;
 }
