@@ -15,6 +15,20 @@ Error errorFrom(PGresult* r) {
                field(PG_DIAG_MESSAGE_HINT));
 }
 
+// A statement's parameters as libpq's parallel arrays.
+struct ParamArrays {
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  explicit ParamArrays(const std::vector<Param>& params) {
+    for (const auto& p : params) {
+      values.push_back(p.value ? p.value->data() : nullptr);
+      lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
+      formats.push_back(p.binary ? 1 : 0);
+    }
+  }
+  int count() const { return static_cast<int>(values.size()); }
+};
+
 Result check(PGconn* conn, PGresult* r) {
   Result res(r);
   if (!r) throw Error(PQerrorMessage(conn), "08006");
@@ -45,16 +59,9 @@ Connection::~Connection() {
 Result Connection::exec(const std::string& sql) { return check(conn_, PQexec(conn_, sql.c_str())); }
 
 Result Connection::exec(const std::string& sql, const std::vector<Param>& params, bool binaryResult) {
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const auto& p : params) {
-    values.push_back(p.value ? p.value->data() : nullptr);
-    lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
-    formats.push_back(p.binary ? 1 : 0);
-  }
-  return check(conn_, PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                   values.data(), lengths.data(), formats.data(),
-                                   binaryResult ? 1 : 0));
+  ParamArrays a(params);
+  return check(conn_, PQexecParams(conn_, sql.c_str(), a.count(), nullptr, a.values.data(), a.lengths.data(),
+                                   a.formats.data(), binaryResult ? 1 : 0));
 }
 
 std::vector<Result> Connection::pipeline(const std::vector<Statement>& statements) {
@@ -65,15 +72,9 @@ std::vector<Result> Connection::pipeline(const std::vector<Statement>& statement
     return Error("database connection failed: " + msg, "08006");
   };
   for (const auto& st : statements) {
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    for (const auto& p : st.params) {
-      values.push_back(p.value ? p.value->data() : nullptr);
-      lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
-      formats.push_back(p.binary ? 1 : 0);
-    }
-    if (!PQsendQueryParams(conn_, st.sql.c_str(), static_cast<int>(st.params.size()), nullptr, values.data(),
-                           lengths.data(), formats.data(), 0))
+    ParamArrays a(st.params);
+    if (!PQsendQueryParams(conn_, st.sql.c_str(), a.count(), nullptr, a.values.data(), a.lengths.data(),
+                           a.formats.data(), 0))
       throw broken();
   }
   if (!PQpipelineSync(conn_)) throw broken();
