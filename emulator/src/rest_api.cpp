@@ -31,6 +31,8 @@ auto withSchema(Context& ctx, F&& plan) {
 
 // Opens the transaction, sets the caller and runs the statement in one
 // round trip; with `commit` the transaction ends in the same round trip.
+// A transaction left open by an error is rolled back when the connection
+// goes back to the pool.
 pg::Result runStatement(pg::Connection& conn, const Caller& caller, const HttpRequest& req,
                         const std::string& path, const SqlQuery& q, bool readOnly, bool commit) {
   std::vector<pg::Connection::Statement> batch;
@@ -38,29 +40,15 @@ pg::Result runStatement(pg::Connection& conn, const Caller& caller, const HttpRe
   batch.push_back(callerStatement(caller, req.method, path));
   batch.push_back({q.text, std::vector<pg::Param>(q.params.begin(), q.params.end())});
   if (commit) batch.push_back({"COMMIT", {}});
-  try {
-    return conn.pipeline(batch)[2];
-  } catch (...) {
-    if (conn.healthy() && conn.inTransaction()) {
-      try { conn.exec("ROLLBACK"); } catch (...) {}
-    }
-    throw;
-  }
+  return conn.pipeline(batch)[2];
 }
 
-// Commits, or rolls back when deciding throws.
+// Commits what deciding accepts; when it throws, nothing is committed.
 template <class F>
 HttpResponse finish(pg::Connection& conn, F&& decide) {
-  try {
-    HttpResponse a = decide();
-    conn.exec("COMMIT");
-    return a;
-  } catch (...) {
-    if (conn.healthy() && conn.inTransaction()) {
-      try { conn.exec("ROLLBACK"); } catch (...) {}
-    }
-    throw;
-  }
+  HttpResponse a = decide();
+  conn.exec("COMMIT");
+  return a;
 }
 
 HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
