@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -273,13 +272,14 @@ bool stepApplied(pg::Connection& c, const std::string& name) {
   return c.exec("select 1 from _emulator.setup_steps where name = $1", {name}).rows() > 0;
 }
 
+// Runs the file and record(its text) in one transaction.
 void applyFile(pg::Connection& c, const fs::path& file, const std::string& what,
-               const std::function<void()>& record) {
+               const std::function<void(const std::string&)>& record) {
   std::string sql = readFile(file);
   try {
     pg::transaction(c, [&] {
       c.exec(sql);
-      record();
+      record(sql);
     });
   } catch (const pg::Error& e) {
     std::string msg = what + " " + file.string() + " failed: " + e.what();
@@ -302,7 +302,7 @@ void applySchema(pg::Connection& c, const fs::path& projectDir) {
   fs::path platform = projectDir / "emulator" / "platform" / "platform.sql";
   if (!stepApplied(c, "platform")) {
     if (!fs::exists(platform)) throw std::runtime_error("the platform stand-in " + platform.string() + " is missing");
-    applyFile(c, platform, "platform stand-in", [&] {
+    applyFile(c, platform, "platform stand-in", [&](const std::string&) {
       c.exec("insert into _emulator.setup_steps(name) values ('platform')");
     });
   }
@@ -329,8 +329,7 @@ void applySchema(pg::Connection& c, const fs::path& projectDir) {
     std::string name = underscore == std::string::npos ? std::string() : stem.substr(underscore + 1);
     if (c.exec("select 1 from supabase_migrations.schema_migrations where version = $1", {version}).rows() > 0)
       continue;
-    std::string content = readFile(f);
-    applyFile(c, f, "migration", [&] {
+    applyFile(c, f, "migration", [&](const std::string& content) {
       c.exec("insert into supabase_migrations.schema_migrations(version, name, statements) "
              "values ($1, $2, array[$3])",
              {version, name, content});
@@ -339,7 +338,9 @@ void applySchema(pg::Connection& c, const fs::path& projectDir) {
 
   fs::path seed = projectDir / "supabase" / "seed.sql";
   if (fs::exists(seed) && !stepApplied(c, "seed")) {
-    applyFile(c, seed, "seed", [&] { c.exec("insert into _emulator.setup_steps(name) values ('seed')"); });
+    applyFile(c, seed, "seed", [&](const std::string&) {
+      c.exec("insert into _emulator.setup_steps(name) values ('seed')");
+    });
   }
   storeDemoImages(c);
 }
