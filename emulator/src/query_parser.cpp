@@ -319,8 +319,8 @@ Preferences parsePrefer(const std::string& header) {
 }
 
 bool acceptsSingleObject(const std::string& accept) {
-  return accept.find("application/vnd.pgrst.object+json") != std::string::npos ||
-         accept.find("application/vnd.pgrst.object") != std::string::npos;
+  // Also matches the "+json" form.
+  return accept.find("application/vnd.pgrst.object") != std::string::npos;
 }
 
 const NodeOptions* Request::optionsFor(const std::vector<std::string>& path) const {
