@@ -38,7 +38,6 @@ class Result {
  public:
   explicit Result(PGresult* r) : r_(r, PQclear) {}
   int rows() const { return PQntuples(r_.get()); }
-  int columns() const { return PQnfields(r_.get()); }
   bool isNull(int row, int col) const { return PQgetisnull(r_.get(), row, col); }
   std::string text(int row, int col) const {
     return std::string(PQgetvalue(r_.get(), row, col), PQgetlength(r_.get(), row, col));
@@ -74,7 +73,6 @@ class Connection {
   std::vector<Result> pipeline(const std::vector<Statement>& statements);
   bool healthy() const;
   bool inTransaction() const;
-  PGconn* raw() { return conn_; }
 
  private:
   PGconn* conn_ = nullptr;
