@@ -85,7 +85,6 @@ export async function sharedEmulator() {
       url: process.env.KG_EMULATOR_URL,
       dataDir: process.env.KG_EMULATOR_DATA,
       serviceKey: existsSync(keyFile) ? readFileSync(keyFile, "utf8").trim() : undefined,
-      stop: async () => {},
     };
   } else {
     // Started for this file alone: it must not keep the test process
@@ -100,10 +99,6 @@ export async function sharedEmulator() {
     });
   }
   return shared;
-}
-
-export async function stopShared() {
-  if (shared) await shared.stop();
 }
 
 // Decorated like the app's client: apikey, Authorization, X-Client-Info,

@@ -2,7 +2,7 @@
 // names change nothing: they are refused or taken as plain data.
 import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { api, sharedEmulator, newMember, SELECT } from "./helpers.mjs";
+import { api, sharedEmulator, newMember } from "./helpers.mjs";
 
 let base, m;
 const count = async () => (await api(base, { path: "/rest/v1/recipes", query: [["select", "id"]] })).json.length;

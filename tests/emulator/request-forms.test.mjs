@@ -1,7 +1,7 @@
 // Every request form the app sends, exactly as it sends it, and the part of
 // the answer its caller uses. One table, run in order: later cases use what
 // earlier ones created (a fresh member, a recipe, a favourite, a comment).
-import { after, before, describe, it } from "node:test";
+import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { api, sharedEmulator, newMember, SELECT, SINGLE, upload, signIn } from "./helpers.mjs";
 

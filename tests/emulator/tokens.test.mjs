@@ -2,7 +2,7 @@
 // refresh-token rotation and reuse, sign-ups that need confirmation.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { api, sharedEmulator, startEmulator, signIn, newMember, DEMO, PUBLISHABLE_KEY, SELECT } from "./helpers.mjs";
+import { api, sharedEmulator, startEmulator, signIn, newMember, DEMO, PUBLISHABLE_KEY } from "./helpers.mjs";
 
 let shared, own;
 before(async () => {
