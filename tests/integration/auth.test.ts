@@ -1,13 +1,11 @@
 // Sign-up, sign-in, user update, refresh and sign-out of the backend client
 // against the real emulator.
-import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { rmSync } from "node:fs";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
-import { ANNA, STRONG_PASSWORD, disposeClients, freePort, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
+import { startEmulator, type StartedEmulator } from "../emulator/helpers.mjs";
+import { ANNA, STRONG_PASSWORD, disposeClients, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
 
 afterEach(disposeClients);
 
@@ -118,40 +116,20 @@ describe.skipIf(!hasEmulator)("authentication", () => {
 // A second emulator whose tokens live 60 s: every session is inside the
 // 90 s margin, so each request renews it first.
 describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("short token lifetime", () => {
-  let child: ChildProcess | null = null;
-  let dataDir = "";
-  let url = "";
+  let emulator: StartedEmulator | null = null;
 
   afterAll(async () => {
     disposeClients();
-    if (child && child.exitCode === null) {
-      const exited = new Promise((resolve) => child!.once("exit", resolve));
-      child.kill("SIGTERM");
-      await exited;
+    if (emulator) {
+      await emulator.stop();
+      rmSync(emulator.dataDir, { recursive: true, force: true });
     }
-    if (dataDir) rmSync(dataDir, { recursive: true, force: true });
   });
 
   it("refreshes against the server and the renewed token is accepted", { timeout: 240_000 }, async () => {
-    const port = await freePort();
-    dataDir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "kg-emulator-short-"));
-    url = `http://127.0.0.1:${port}`;
-    let log = "";
-    child = spawn(join(process.env.KG_BUILD!, "emulator/kellenglanz-emulator"), ["--data", dataDir, "--port", String(port), "--token-lifetime", "60"], {
-      stdio: ["ignore", "pipe", "pipe"],
-    });
-    child.stdout?.on("data", (chunk) => (log += String(chunk)));
-    child.stderr?.on("data", (chunk) => (log += String(chunk)));
-    const deadline = Date.now() + 180_000;
-    for (;;) {
-      if (child.exitCode !== null) throw new Error(`emulator ended with ${child.exitCode}:\n${log}`);
-      const healthy = await fetch(`${url}/auth/v1/health`).then((r) => r.ok, () => false);
-      if (healthy) break;
-      if (Date.now() > deadline) throw new Error(`emulator did not answer within 180 s:\n${log}`);
-      await new Promise((r) => setTimeout(r, 250));
-    }
+    emulator = await startEmulator({ args: ["--token-lifetime", "60"] });
 
-    const { client, storage } = liveClient(url);
+    const { client, storage } = liveClient(emulator.url);
     const events: AuthEventName[] = [];
     client.auth.onAuthStateChange((event) => void events.push(event));
     const signIn = await client.auth.signInWithPassword({ email: ANNA.email, password: ANNA.password });

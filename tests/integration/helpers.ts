@@ -1,6 +1,5 @@
 // Shared set-up of the integration tests: clients on the real emulator with
 // an in-memory local storage, and throw-away members.
-import { createServer } from "node:net";
 import { createBackendClient, type BackendClient } from "@ui/backend/client";
 import { SessionLock } from "@ui/backend/lock";
 import { createMemoryStorage, type MemoryStorage } from "@ui/backend/testing";
@@ -57,16 +56,6 @@ export async function newMember(tag: string, displayName = "Test Mitglied"): Pro
   });
   if (error || !data.session || !data.user) throw new Error(`sign-up failed: ${error?.message ?? "no session"}`);
   return { ...live, id: data.user.id, email };
-}
-
-export function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      server.close(() => (typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port"))));
-    });
-  });
 }
 
 /** A 1×1 PNG. */
