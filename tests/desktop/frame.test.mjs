@@ -5,105 +5,24 @@
 // signed in across a restart. Saves screenshots of the header at 1200 x 800.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import {
-  startDisplay, startApp, newDataHome, findWindows, sendKeys, elementRef, waitFor, sleep, tempDir,
+  startDisplay, startApp, newDataHome, findWindows, sendKeys, elementRef, waitFor, sleep,
 } from "./webdriver.mjs";
+import {
+  ORIGIN, DEMO_MEMBERS, pageState as state, waitForPage as waitForState, load, signInThroughForm,
+  openUserMenu, clickMenuEntry, saveScreenshot as saveWindow,
+} from "./interface.mjs";
 
-const ORIGIN = "kellenglanz://app";
-const ANNA = { email: "anna@kellenglanz.test", password: "KellenDemo1", name: "Anna Beispiel", initials: "AB" };
+const ANNA = DEMO_MEMBERS.anna;
 const MENU = ["Info", "|", "Profil bearbeiten", "Passwort ändern", "|", "Account löschen", "Abmelden"];
-const RESULTS = process.env.KG_RESULTS ?? tempDir("kg-frame-results-");
-mkdirSync(RESULTS, { recursive: true });
 
-const idOf = (element) => Object.values(elementRef(element))[0];
+const signIn = (app) => signInThroughForm(app, ANNA);
 
-/** What the page shows right now: path, header buttons, placeholder route, loading text. */
-function state(app) {
-  return app.execute(`
-    const q = (s) => document.querySelector(s);
-    return {
-      path: location.pathname,
-      loading: Boolean(q('[data-testid="loading-screen"]')),
-      header: Boolean(q("header")),
-      signIn: Boolean(q('[data-testid="sign-in-button"]')),
-      member: Boolean(q('[data-testid="user-menu-trigger"]')),
-      route: q('[data-testid="screen-placeholder"]')?.dataset.route ?? null,
-      loginForm: Boolean(q("form #email")),
-    };`);
-}
-
-async function waitForState(app, want, what) {
-  let last;
-  try {
-    return await waitFor(async () => {
-      last = await state(app);
-      return Object.entries(want).every(([k, v]) => last[k] === v) && last;
-    }, { what });
-  } catch (e) {
-    throw new Error(`${e.message}; last state ${JSON.stringify(last)}`);
-  }
-}
-
-async function typeInto(app, css, text) {
-  const element = await app.find(css);
-  await app.command("POST", `/element/${idOf(element)}/clear`, {});
-  await app.command("POST", `/element/${idOf(element)}/value`, { text });
-}
-
-/** Loads a path of the interface as a new page (the shell serves every path the start document). */
-async function load(app, path) {
-  await app.command("POST", "/url", { url: `${ORIGIN}${path}` });
-}
-
-async function signIn(app) {
-  await app.click(await app.find('[data-testid="sign-in-button"]'));
-  await waitForState(app, { path: "/login", loginForm: true }, "the sign-in form");
-  await typeInto(app, "#email", ANNA.email);
-  await typeInto(app, "#password", ANNA.password);
-  await app.click(await app.find('form button[type="submit"]'));
-  await waitForState(app, { path: "/", member: true }, "the member's header");
-}
-
-async function openUserMenu(app) {
-  // A menu that is still closing keeps the page from taking pointer input.
-  await waitFor(async () => !(await app.execute(`return document.querySelector('[role="menu"]')`)), { what: "no menu" });
-  await app.click(await app.find('[data-testid="user-menu-trigger"]'));
-  // Entries are listed once the menu has finished opening (it zooms in).
-  return waitFor(() => app.execute(`
-    const menu = document.querySelector('[role="menu"][data-state="open"]');
-    return menu && menu.getAnimations({ subtree: true }).length === 0 &&
-      [...menu.querySelectorAll('[role="menuitem"], [role="separator"]')]
-        .map((el) => el.getAttribute("role") === "separator" ? "|" : el.textContent);`), { what: "the user menu" });
-}
-
-async function clickMenuEntry(app, text) {
-  const found = await app.execute(`
-    const item = [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((el) => el.textContent === arguments[0]);
-    if (item) item.setAttribute("data-test-pick", "");
-    return Boolean(item);`, text);
-  assert.ok(found, `menu entry ${text}`);
-  await app.click(await app.find("[data-test-pick]"));
-}
-
-/**
- * Saves what the window shows, menu bar included, as a PNG below KG_RESULTS,
- * once the page's pictures are decoded and two frames have been drawn since.
- */
+/** Saves the 1200 x 800 window as a PNG in the results folder. */
 async function saveScreenshot(app, name) {
   const rect = await app.windowRect();
   assert.deepEqual([rect.width, rect.height], [1200, 800]);
-  await app.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    Promise.all([...document.images].map((img) => img.decode().catch(() => {})))
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
-  const [window] = await findWindows(display);
-  const file = join(RESULTS, name);
-  execFileSync("import", ["-window", window, file], { env: { ...process.env, DISPLAY: display.display } });
-  console.log(`screenshot of the header: ${file}`);
-  return file;
+  return saveWindow(app, name);
 }
 
 /**

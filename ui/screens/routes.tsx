@@ -1,16 +1,16 @@
 import { Navigate, Route, Routes } from "react-router";
-import { AuthGuard } from "./AuthGuard";
-import { ChangePasswordScreen } from "./ChangePasswordScreen";
-import { InfoScreen } from "./InfoScreen";
-import { InitGate } from "./InitGate";
-import { InviteCodeScreen } from "./InviteCodeScreen";
-import { LoginScreen } from "./LoginScreen";
-import { ProfileEditScreen } from "./ProfileEditScreen";
-import { ProfileScreen } from "./ProfileScreen";
-import { RecipeBrowserScreen } from "./RecipeBrowserScreen";
-import { RecipeDetailScreen } from "./RecipeDetailScreen";
-import { RecipeEditorScreen } from "./RecipeEditorScreen";
-import { RegisterScreen } from "./RegisterScreen";
+import { AuthGuard } from "./frame/AuthGuard";
+import { ChangePasswordScreen } from "./account/ChangePasswordScreen";
+import { InfoScreen } from "./info/InfoScreen";
+import { InitGate } from "./frame/InitGate";
+import { InviteCodeScreen } from "./account/InviteCodeScreen";
+import { LoginScreen } from "./account/LoginScreen";
+import { ProfileEditScreen } from "./account/ProfileEditScreen";
+import { ProfileScreen } from "./account/ProfileScreen";
+import { RecipeBrowserScreen } from "./recipes/RecipeBrowserScreen";
+import { RecipeDetailScreen } from "./recipes/RecipeDetailScreen";
+import { RecipeEditorScreen } from "./recipes/RecipeEditorScreen";
+import { RegisterScreen } from "./account/RegisterScreen";
 
 /**
  * Every address of the interface. Each group draws its own frame, so moving

@@ -8,9 +8,9 @@ import { vi } from "vitest";
 import type { ProfileWithFamily, Session } from "@ui/backend/records";
 import { TooltipProvider } from "@ui/elements";
 import { useSessionStore, type SessionStore } from "@ui/state/session";
-import { ErrorScreen } from "./ErrorScreen";
+import { ErrorScreen } from "./frame/ErrorScreen";
 import { AppRoutes } from "./routes";
-import { ToastArea } from "./ToastArea";
+import { ToastArea } from "./frame/ToastArea";
 
 // The notification area asks for the system appearance.
 window.matchMedia ??= ((query: string) => ({
@@ -107,6 +107,8 @@ export function renderAt(path: string) {
   );
 }
 
-/** The route a placeholder screen stands for, or null when none is shown. */
-export const shownRoute = () =>
-  document.querySelector<HTMLElement>('[data-testid="screen-placeholder"]')?.dataset.route ?? null;
+/**
+ * The route pattern of the screen shown, or null when none is: every screen's
+ * outermost element carries it as `data-route` ("/recipes/:id", "/favorites").
+ */
+export const shownRoute = () => document.querySelector<HTMLElement>("main [data-route]")?.dataset.route ?? null;

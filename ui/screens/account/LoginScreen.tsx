@@ -33,7 +33,7 @@ export function LoginScreen() {
   };
 
   return (
-    <div className="flex min-h-[calc(100vh-8rem)] items-center justify-center px-4">
+    <div data-route="/login" className="flex min-h-[calc(100vh-8rem)] items-center justify-center px-4">
       <Card className="w-full max-w-md">
         <CardHeader className="items-center text-center">
           <img src="/logo-compact.png" alt="Kellenglanz" className="mx-auto mb-4 h-24 w-auto" />

@@ -2,7 +2,7 @@ import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useSessionStore } from "@ui/state/session";
-import { renderAt, setStore, shownRoute, where } from "./test-utils";
+import { renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");
@@ -11,8 +11,8 @@ vi.mock("@ui/backend/instance", async () => {
 
 // The info screen stands in for any screen that fails while it is drawn.
 const failure = vi.hoisted(() => ({ on: false }));
-vi.mock("./InfoScreen", async () => {
-  const { ScreenPlaceholder } = await import("./ScreenPlaceholder");
+vi.mock("@ui/screens/info/InfoScreen", async () => {
+  const { ScreenPlaceholder } = await import("@ui/screens/ScreenPlaceholder");
   return {
     InfoScreen() {
       if (failure.on) throw new Error("broken screen");

@@ -1,6 +1,6 @@
 import { act, fireEvent } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { renderAt, setStore, where } from "./test-utils";
+import { renderAt, setStore, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");

@@ -2,7 +2,7 @@ import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useSessionStore } from "@ui/state/session";
-import { memberSession, renderAt, setStore, where } from "./test-utils";
+import { memberSession, renderAt, setStore, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");

@@ -3,7 +3,7 @@ import { BrowserRouter } from "react-router";
 import { TooltipProvider } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { ErrorScreen } from "./ErrorScreen";
-import { AppRoutes } from "./routes";
+import { AppRoutes } from "@ui/screens/routes";
 import { ToastArea } from "./ToastArea";
 
 /**

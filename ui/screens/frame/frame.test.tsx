@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useSessionStore } from "@ui/state/session";
 import { AppRoot } from "./AppRoot";
-import { renderAt, setStore, shownRoute, where } from "./test-utils";
+import { renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");

@@ -1,4 +1,4 @@
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
 
 export function ChangePasswordScreen() {
   return <ScreenPlaceholder route="/profile/change-password" />;

@@ -1,5 +1,5 @@
 import { useParams } from "react-router";
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
 
 export function RecipeDetailScreen() {
   const { id } = useParams();

@@ -1,4 +1,4 @@
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
 
 export function ProfileScreen() {
   return <ScreenPlaceholder route="/profile" />;

@@ -2,7 +2,7 @@ import "@ui/elements/test-dom";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import "./test-utils";
+import "@ui/screens/test-utils";
 import { ToastArea } from "./ToastArea";
 
 vi.mock("@ui/backend/instance", async () => {

@@ -1,4 +1,4 @@
-import { ScreenPlaceholder } from "./ScreenPlaceholder";
+import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
 
 export function ProfileEditScreen() {
   return <ScreenPlaceholder route="/profile/edit" />;

@@ -4,7 +4,7 @@ import { InfoIcon, KeyRoundIcon, LogOutIcon, PencilIcon, Trash2Icon } from "luci
 import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, MemberAvatar } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
-import { DeleteAccountDialog } from "./DeleteAccountDialog";
+import { DeleteAccountDialog } from "@ui/screens/account/DeleteAccountDialog";
 
 /** The signed-in member's avatar in the header, opening the account menu. */
 export function UserMenu() {

@@ -1,0 +1,173 @@
+// Helpers for journeys through the interface in the real window (on top of
+// webdriver.mjs): where the page is, typing, files, the user menu,
+// notifications, screenshots, and the test run's emulator for arranging and
+// reading back data over HTTP.
+//
+//   const app = await startApp({ display });
+//   await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+//   await signInThroughForm(app, DEMO_MEMBERS.anna);
+//   await attachFile(app, 'input[type="file"]', "/path/to/photo.png");
+//
+// Every screen's outermost element carries the route pattern it serves as
+// `data-route` ("/", "/favorites", "/recipes/:id", ...); `pageState` reports it.
+//
+// Journeys that write (new members, recipes, favourites, comments, deletions)
+// arrange their own data: a fresh member from `newMember` and recipes of
+// their own, so that the demo data other journeys read stays as seeded.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { elementRef, findWindows, tempDir, waitFor } from "./webdriver.mjs";
+
+export { api, newMember, sharedEmulator, signIn as signInOverHttp, SELECT, SINGLE, upload } from "../emulator/helpers.mjs";
+
+export const ORIGIN = "kellenglanz://app";
+
+/** The seeded members (local demo data only). */
+export const DEMO_MEMBERS = {
+  anna: { email: "anna@kellenglanz.test", password: "KellenDemo1", name: "Anna Beispiel", initials: "AB" },
+  ben: { email: "ben@kellenglanz.test", password: "KellenDemo2", name: "Ben Muster", initials: "BM" },
+  clara: { email: "clara@kellenglanz.test", password: "KellenDemo3", name: "Clara Probe", initials: "CP" },
+};
+
+/** Folder for screenshots and other result files of the desktop tests. */
+export const RESULTS = process.env.KG_RESULTS ?? tempDir("kg-desktop-results-");
+mkdirSync(RESULTS, { recursive: true });
+
+/** The WebDriver id of an element reference. */
+export const idOf = (element) => Object.values(elementRef(element))[0];
+
+/**
+ * What the page shows right now: path, whether the start-up wait or the
+ * header is shown, which header buttons, the route of the screen shown, the
+ * login form, and the texts of the notifications on screen.
+ */
+export function pageState(app) {
+  return app.execute(`
+    const q = (s) => document.querySelector(s);
+    return {
+      path: location.pathname,
+      loading: Boolean(q('[data-testid="loading-screen"]')),
+      header: Boolean(q("header")),
+      signIn: Boolean(q('[data-testid="sign-in-button"]')),
+      member: Boolean(q('[data-testid="user-menu-trigger"]')),
+      route: q("main [data-route]")?.dataset.route ?? null,
+      loginForm: Boolean(q("form #email")),
+      toasts: [...document.querySelectorAll("[data-sonner-toast] [data-title]")].map((t) => t.textContent),
+    };`);
+}
+
+/** Waits until every field of `want` equals the page state; the error names the last state seen. */
+export async function waitForPage(app, want, what, { timeout = 15000 } = {}) {
+  let last;
+  try {
+    return await waitFor(async () => {
+      last = await pageState(app);
+      return Object.entries(want).every(([k, v]) => JSON.stringify(last[k]) === JSON.stringify(v)) && last;
+    }, { what, timeout });
+  } catch (e) {
+    throw new Error(`${e.message}; last state ${JSON.stringify(last)}`);
+  }
+}
+
+/** Waits for a notification with exactly this text; returns all texts shown then. */
+export async function waitForToast(app, text, { timeout = 10000 } = {}) {
+  return waitFor(async () => {
+    const { toasts } = await pageState(app);
+    return toasts.includes(text) && toasts;
+  }, { what: `the notification "${text}"`, timeout });
+}
+
+/** Empties a field and types `text` into it, as keys. */
+export async function typeInto(app, css, text) {
+  const element = await app.find(css);
+  await app.command("POST", `/element/${idOf(element)}/clear`, {});
+  if (text !== "") await app.command("POST", `/element/${idOf(element)}/value`, { text });
+}
+
+/** Types keys into an element without clearing it first (WebDriver key codes allowed, e.g. "\uE007" Enter). */
+export async function sendKeysTo(app, css, text) {
+  const element = await app.find(css);
+  await app.command("POST", `/element/${idOf(element)}/value`, { text });
+}
+
+export const KEY = { enter: "\uE007", escape: "\uE00C", tab: "\uE004", backspace: "\uE003" };
+
+/**
+ * Chooses files in a file input as the native chooser would: WebKit's
+ * automation fills the input from paths sent as keys, and the page gets its
+ * change event. The input may be hidden behind a button.
+ */
+export async function attachFile(app, css, ...paths) {
+  const element = await app.find(css);
+  await app.command("POST", `/element/${idOf(element)}/value`, { text: paths.join("\n") });
+}
+
+/** Clicks the first element matching `css` whose text content is exactly `text`. */
+export async function clickText(app, css, text) {
+  const found = await app.execute(`
+    document.querySelectorAll("[data-test-pick]").forEach((el) => el.removeAttribute("data-test-pick"));
+    const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
+    if (el) el.setAttribute("data-test-pick", "");
+    return Boolean(el);`, css, text);
+  assert.ok(found, `no ${css} reading "${text}"`);
+  await app.click(await app.find("[data-test-pick]"));
+}
+
+/** Loads a path of the interface as a new page (the shell serves every path the start document). */
+export async function load(app, path) {
+  await app.command("POST", "/url", { url: `${ORIGIN}${path}` });
+}
+
+/** Signs in through the header's button and the sign-in form; ends on / with the member's header. */
+export async function signInThroughForm(app, { email, password }) {
+  await app.click(await app.find('[data-testid="sign-in-button"]'));
+  await waitForPage(app, { path: "/login", loginForm: true }, "the sign-in form");
+  await typeInto(app, "#email", email);
+  await typeInto(app, "#password", password);
+  await app.click(await app.find('form button[type="submit"]'));
+  await waitForPage(app, { path: "/", member: true }, "the member's header");
+}
+
+/** Opens the user menu and returns its entries in order ("|" for a separator). */
+export async function openUserMenu(app) {
+  // A menu that is still closing keeps the page from taking pointer input.
+  await waitFor(async () => !(await app.execute(`return document.querySelector('[role="menu"]')`)), { what: "no menu" });
+  await app.click(await app.find('[data-testid="user-menu-trigger"]'));
+  // Entries are listed once the menu has finished opening (it zooms in).
+  return waitFor(() => app.execute(`
+    const menu = document.querySelector('[role="menu"][data-state="open"]');
+    return menu && menu.getAnimations({ subtree: true }).length === 0 &&
+      [...menu.querySelectorAll('[role="menuitem"], [role="separator"]')]
+        .map((el) => el.getAttribute("role") === "separator" ? "|" : el.textContent);`), { what: "the user menu" });
+}
+
+/** Chooses an entry of the open user menu by its text. */
+export function clickMenuEntry(app, text) {
+  return clickText(app, '[role="menu"] [role="menuitem"]', text);
+}
+
+/** Waits until no dialog is open and the page takes pointer input again. */
+export async function waitForNoDialog(app) {
+  await waitFor(async () => !(await app.execute(
+    `return document.querySelector('[role="dialog"], [role="alertdialog"]') || getComputedStyle(document.body).pointerEvents === "none"`)),
+  { what: "the dialog to close" });
+}
+
+/**
+ * Saves what the window shows, menu bar included, as a PNG in RESULTS once
+ * the page's pictures are decoded and two frames have been drawn since.
+ * Returns the file's path.
+ */
+export async function saveScreenshot(app, name) {
+  await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    Promise.all([...document.images].map((img) => img.decode().catch(() => {})))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  const [window] = await findWindows(app.display);
+  const file = join(RESULTS, name);
+  execFileSync("import", ["-window", window, file], { env: { ...process.env, DISPLAY: app.display.display ?? app.display } });
+  console.log(`screenshot: ${file}`);
+  return file;
+}
