@@ -115,6 +115,30 @@ export async function clickText(app, css, text) {
   await app.click(await app.find("[data-test-pick]"));
 }
 
+/** WebDriver's codes of the modifier keys. */
+export const MODIFIER = { shift: "\uE008", ctrl: "\uE009", alt: "\uE00A", meta: "\uE03D" };
+
+/**
+ * A left click through WebDriver's pointer, with one modifier key of
+ * MODIFIER (or none) held from before the pointer moves until after it is
+ * released.
+ */
+export async function clickWithModifier(app, element, modifier) {
+  const key = modifier && MODIFIER[modifier];
+  const pause = { type: "pause", duration: 0 };
+  await app.performActions([
+    { type: "key", id: "keyboard", actions: [
+      key ? { type: "keyDown", value: key } : pause, pause, pause, pause,
+      key ? { type: "keyUp", value: key } : pause] },
+    { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      pause,
+      { type: "pointerMove", origin: elementRef(element), x: 0, y: 0 },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+      pause] },
+  ]);
+}
+
 /** Loads a path of the interface as a new page (the shell serves every path the start document). */
 export async function load(app, path) {
   await app.command("POST", "/url", { url: `${ORIGIN}${path}` });

@@ -3,9 +3,8 @@
 // left to the web view.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, startApp, newDataHome, installUrlRecorder, elementRef, waitFor, sleep } from "./webdriver.mjs";
-
-const KEYS = { shift: "\uE008", ctrl: "\uE009", alt: "\uE00A", meta: "\uE03D" };
+import { startDisplay, startApp, newDataHome, installUrlRecorder, waitFor, sleep } from "./webdriver.mjs";
+import { clickWithModifier } from "./interface.mjs";
 
 // Each anchor gets its own address, so the recorder shows which were opened.
 const CASES = [
@@ -64,24 +63,9 @@ after(async () => {
   await display?.stop();
 });
 
-// A left click through WebDriver, with at most one modifier key held from
-// before the pointer moves until after it is released.
 async function clickAnchor(c) {
   if (c.rightClick) return app.mouseClick(`#${c.id}`, { button: 3 });
-  const element = await app.find(c.inner ? `#${c.id}-label` : `#${c.id}`);
-  const key = c.key && KEYS[c.key];
-  const pause = { type: "pause", duration: 0 };
-  await app.performActions([
-    { type: "key", id: "keyboard", actions: [
-      key ? { type: "keyDown", value: key } : pause, pause, pause, pause,
-      key ? { type: "keyUp", value: key } : pause] },
-    { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-      pause,
-      { type: "pointerMove", origin: elementRef(element), x: 0, y: 0 },
-      { type: "pointerDown", button: 0 },
-      { type: "pointerUp", button: 0 },
-      pause] },
-  ]);
+  return clickWithModifier(app, await app.find(c.inner ? `#${c.id}-label` : `#${c.id}`), c.key);
 }
 
 describe("clicks on links", () => {
