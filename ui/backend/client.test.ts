@@ -117,11 +117,15 @@ describe("start-up restore", () => {
   it("refreshes a session expiring in 100 s at the first tick, not at start", async () => {
     const t = start(sessionExpiringIn(100));
     t.fetch.on("POST", "/token", () => ({ body: tokenAnswer() }));
-    // The tick runs right after the restore; the restore itself only reports the session.
+    // The tick runs right after the restore, in the restore's turn; the
+    // restore itself only reports the session. A subscription asked for
+    // meanwhile waits for that turn and starts from the renewed session.
     const { events } = recordEvents(t);
+    await t.client.ready;
+    expect(refreshRequests(t)).toHaveLength(0);
     await settle();
     expect(refreshRequests(t)).toHaveLength(1);
-    expect(events.map((e) => e.event)).toContain("TOKEN_REFRESHED");
+    expect(events).toEqual([{ event: "INITIAL_SESSION", token: "new-1" }]);
     expect(stored(t)?.access_token).toBe("new-1");
   });
 
@@ -139,11 +143,16 @@ describe("refresh ticker", () => {
   it("renews once fewer than 120 s remain, on the tick where that first holds", async () => {
     const t = start(sessionExpiringIn(200));
     t.fetch.on("POST", "/token", () => ({ body: tokenAnswer() }));
+    const { events } = recordEvents(t);
     await settle();
     await vi.advanceTimersByTimeAsync(60_000); // ticks at 0, 30, 60 s: 200, 170, 140 s left
     expect(refreshRequests(t)).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(30_000); // tick at 90 s: 110 s left
     expect(refreshRequests(t)).toHaveLength(1);
+    expect(events).toEqual([
+      { event: "INITIAL_SESSION", token: "at-1" },
+      { event: "TOKEN_REFRESHED", token: "new-1" },
+    ]);
     await vi.advanceTimersByTimeAsync(120_000); // the new session lasts an hour
     expect(refreshRequests(t)).toHaveLength(1);
   });
@@ -167,7 +176,7 @@ describe("refresh ticker", () => {
   });
 
   it("retries 503 but gives up at once on 400, removing the session with SIGNED_OUT", async () => {
-    const t = start(sessionExpiringIn(100));
+    const t = start(sessionExpiringIn(200));
     let answers = 0;
     t.fetch.on("POST", "/token", () => {
       answers += 1;
@@ -178,6 +187,8 @@ describe("refresh ticker", () => {
     t.storage.setItem(`${KEY}-user`, "{}");
     const { events } = recordEvents(t);
     await settle();
+    await vi.advanceTimersByTimeAsync(90_000); // the tick at 90 s renews: 503
+    expect(answers).toBe(1);
     await vi.advanceTimersByTimeAsync(200);
     expect(answers).toBe(2);
     expect(t.storage.values.size).toBe(0);
@@ -465,5 +476,191 @@ describe("session lock", () => {
     await settle();
     expect(data.session?.access_token).toBe("new-1");
     expect(seen).toEqual(["new-1"]);
+  });
+});
+
+describe("session work started while another operation holds the lock", () => {
+  // Every answer of the service takes 300 ms, so the second operation starts
+  // while the first one's request is in flight.
+  const ANSWER_MS = 300;
+  const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+  function scriptSlowService(t: TestClient): void {
+    t.fetch.on("POST", "/token", async () => {
+      await delay(ANSWER_MS);
+      return { body: tokenAnswer() };
+    });
+    t.fetch.on("POST", "/logout", async () => {
+      await delay(ANSWER_MS);
+      return { status: 204 };
+    });
+    t.fetch.on("PUT", "/user", async (request) => {
+      await delay(ANSWER_MS);
+      return { body: { ...USER, user_metadata: (request.json as { data: object }).data } };
+    });
+  }
+
+  interface Holder {
+    name: string;
+    stored?: () => Session;
+    /** Starts the holder's work; resolves once its request is out. */
+    begin(t: TestClient): Promise<unknown>;
+    /** The events a subscriber sees up to the end of the holder's work. */
+    events: string[];
+  }
+
+  const holders: Holder[] = [
+    {
+      name: "the first tick's refresh",
+      stored: () => sessionExpiringIn(100),
+      begin: () => settle(),
+      // The subscription queues behind the restore's turn, which takes the first tick.
+      events: ["INITIAL_SESSION new-1 Anna"],
+    },
+    {
+      name: "a later tick's refresh",
+      stored: () => sessionExpiringIn(200),
+      begin: () => vi.advanceTimersByTimeAsync(90_000),
+      events: ["INITIAL_SESSION at-1 Anna", "TOKEN_REFRESHED new-1 Anna"],
+    },
+    {
+      name: "a sign-in",
+      begin: async (t) => {
+        void t.client.auth.signInWithPassword({ email: USER.email, password: "pw" });
+        await settle();
+      },
+      events: ["INITIAL_SESSION - -", "SIGNED_IN new-1 Anna"],
+    },
+  ];
+
+  interface Second {
+    name: string;
+    run(t: TestClient): Promise<unknown>;
+    /** The events the second operation adds. */
+    events: string[];
+    /** The stored session at the end: access token, refresh token, display name. */
+    stored: [string, string, string] | null;
+  }
+
+  const seconds: Second[] = [
+    {
+      name: "sign-out",
+      run: async (t) => (await t.client.auth.signOut()).error,
+      events: ["SIGNED_OUT - -"],
+      stored: null,
+    },
+    {
+      name: "user update",
+      run: async (t) => (await t.client.auth.updateUser({ data: { display_name: "Anna B" } })).error,
+      events: ["USER_UPDATED new-1 Anna B"],
+      stored: ["new-1", "rnew-1", "Anna B"],
+    },
+    {
+      name: "get-session",
+      run: async (t) => (await t.client.auth.getSession()).data.session?.access_token,
+      events: [],
+      stored: ["new-1", "rnew-1", "Anna"],
+    },
+    {
+      name: "visibility refresh",
+      run: async (t) => {
+        t.visibility.set(false);
+        t.visibility.set(true);
+      },
+      events: ["SIGNED_IN new-1 Anna"],
+      stored: ["new-1", "rnew-1", "Anna"],
+    },
+  ];
+
+  /** Runs the holder and then the second operation, overlapping or one after the other. */
+  async function play(holder: Holder, second: Second, overlapping: boolean) {
+    counter = 0;
+    const t = createTestClient({ storedValues: holder.stored ? { [KEY]: JSON.stringify(holder.stored()) } : {} });
+    scriptSlowService(t);
+    const events: string[] = [];
+    t.client.auth.onAuthStateChange((event, session) => {
+      events.push([event, session?.access_token ?? "-", session?.user.user_metadata.display_name ?? "-"].join(" "));
+    });
+    await holder.begin(t);
+    const before = t.storage.getItem(KEY);
+    const requestsBefore = t.fetch.requests.length;
+    if (overlapping) {
+      // The holder's request is out and its answer has not arrived.
+      expect(requestsBefore).toBeGreaterThan(0);
+      expect(events.some((e) => e.startsWith("SIGNED_IN") || e.startsWith("TOKEN_REFRESHED"))).toBe(false);
+    } else {
+      await vi.advanceTimersByTimeAsync(ANSWER_MS);
+      expect(t.storage.getItem(KEY)).not.toBe(before);
+    }
+    const outcome = second.run(t);
+    await vi.advanceTimersByTimeAsync(5 * ANSWER_MS);
+    const result = await outcome;
+    const session = stored(t);
+    t.client.dispose();
+    return {
+      result: result instanceof Error ? result.message : result,
+      events,
+      stored: session && [session.access_token, session.refresh_token, session.user.user_metadata.display_name],
+      requests: t.fetch.requests.map((r) => `${r.method} ${r.url.replace(/^https:\/\/[^/]+/, "")} ${r.headers.authorization}`),
+    };
+  }
+
+  const cases = holders.flatMap((holder) => seconds.map((second) => ({ holder, second, name: `${second.name} during ${holder.name}` })));
+
+  it.each(cases)("$name ends as if the two had run one after the other", async ({ holder, second }) => {
+    const serial = await play(holder, second, false);
+    const overlapping = await play(holder, second, true);
+    expect(overlapping).toEqual(serial);
+    expect(overlapping.events).toEqual([...holder.events, ...second.events]);
+    expect(overlapping.stored).toEqual(second.stored);
+    // Requests of the second operation carry the holder's new session.
+    for (const request of overlapping.requests.filter((r) => /\/logout|\/user/.test(r))) expect(request).toMatch(/Bearer new-1$/);
+  });
+
+  it("runs the work inside a turn without asking for the lock again: a sign-out renews first, then signs out", async () => {
+    const t = start(sessionExpiringIn(3000));
+    scriptSlowService(t);
+    const { events } = recordEvents(t);
+    await settle();
+    t.storage.setItem(KEY, JSON.stringify(sessionExpiringIn(30)));
+    const outcome = t.client.auth.signOut();
+    await vi.advanceTimersByTimeAsync(2 * ANSWER_MS);
+    expect((await outcome).error).toBeNull();
+    expect(events).toEqual([
+      { event: "INITIAL_SESSION", token: "at-1" },
+      { event: "TOKEN_REFRESHED", token: "new-1" },
+      { event: "SIGNED_OUT", token: null },
+    ]);
+    expect(t.fetch.requests.at(-1)!.headers.authorization).toBe("Bearer new-1");
+    expect(t.storage.values.size).toBe(0);
+  });
+
+  it("lets queued work take the lock over after 5000 ms when the holder's refresh hangs", async () => {
+    const t = start(sessionExpiringIn(200));
+    t.fetch.on("POST", "/token", () => new Promise(() => {}));
+    t.fetch.on("POST", "/logout", { status: 204 });
+    await settle();
+    await vi.advanceTimersByTimeAsync(90_000); // the tick's refresh never answers
+    let done = false;
+    const outcome = t.client.auth.signOut().then((r) => ((done = true), r));
+    await vi.advanceTimersByTimeAsync(4_999);
+    expect(done).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect((await outcome).error).toBeNull();
+    expect(t.fetch.requests.at(-1)!.headers.authorization).toBe("Bearer at-1");
+    expect(t.storage.values.size).toBe(0);
+  });
+
+  it.each([
+    { name: "no network", answer: () => Promise.reject(new TypeError("Failed to fetch")), message: "TypeError: Failed to fetch" },
+    { name: "a refusal", answer: () => ({ status: 500, body: { msg: "database down" } }), message: "database down" },
+  ])("a forced sign-out removes the session even after $name, and still returns the error", async ({ answer, message }) => {
+    const t = start(sessionExpiringIn(3000));
+    t.fetch.on("POST", "/logout", answer);
+    const { events } = recordEvents(t);
+    const { error } = await t.client.auth.signOut({ force: true });
+    expect(error?.message).toBe(message);
+    expect(t.storage.values.size).toBe(0);
+    expect(events.at(-1)).toEqual({ event: "SIGNED_OUT", token: null });
   });
 });

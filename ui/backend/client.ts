@@ -87,6 +87,15 @@ export interface UserAttributes {
   email?: string;
 }
 
+export interface SignOutOptions {
+  /**
+   * Removes the stored session (and reports SIGNED_OUT) even when the service
+   * could not be told or refused; the error is still returned. For a session
+   * that must not outlive this call, such as that of a deleted account.
+   */
+  force?: boolean;
+}
+
 export interface AuthApi {
   /** The current session or null; refreshes first when it expires within 90 s. */
   getSession(): Promise<SessionAnswer>;
@@ -94,7 +103,7 @@ export interface AuthApi {
   onAuthStateChange(callback: AuthCallback): () => void;
   signUp(credentials: { email: string; password: string; data: UserMetadata }): Promise<AuthAnswer>;
   signInWithPassword(credentials: { email: string; password: string }): Promise<AuthAnswer>;
-  signOut(): Promise<{ error: BackendError | null }>;
+  signOut(options?: SignOutOptions): Promise<{ error: BackendError | null }>;
   updateUser(attributes: UserAttributes): Promise<UserAnswer>;
 }
 
@@ -193,61 +202,88 @@ function signOutRefusalIgnored(error: BackendError): boolean {
   return error.status === 401 || error.status === 403 || error.status === 404 || error.code === "session_not_found";
 }
 
-// ---- Session work: the lock plus the queue of nested operations -------------
+// ---- Session work: turns under the lock -------------------------------------------
+
+/** Tells the subscribers about an event; settles once every callback has, rejecting with the first failure. */
+type Dispatch = (event: AuthEventName, session: Session | null) => Promise<void>;
 
 /**
- * Runs session operations one at a time under the session lock. An operation
- * started while this client holds the lock (typically by a subscriber
- * callback that issues a request while an event is being sent) does not wait
- * for the lock: it joins the holder's turn and runs at once, and the lock is
- * released only after the holder and everything that joined it are done.
- * Nothing that joined waits on anything else that joined, so a callback can
- * never deadlock on the operation that called it, however deeply nested.
+ * One holder's turn under the session lock. Everything the client does inside
+ * the turn is handed the turn and calls the inner functions directly; nothing
+ * inside a turn asks for the lock again, so it never waits on its own holder.
+ *
+ * Events are announced inside the turn: every subscriber callback is called
+ * at once, in announcement order. The turn does not wait for the callbacks,
+ * though: whatever session work they start (a request that needs the access
+ * token) is unrelated to the turn and queues behind it like any other caller.
+ * Only after the lock is handed on does the operation wait for the callbacks
+ * of the events it hands on, and pass the first failure to its caller.
+ */
+class SessionTurn {
+  private readonly handedOn: Promise<void>[] = [];
+
+  constructor(private readonly dispatch: Dispatch) {}
+
+  /**
+   * Tells the subscribers now. With `handOn`, the operation that owns the turn
+   * waits for their callbacks once the turn is over and raises the first
+   * failure; otherwise failures are only logged.
+   */
+  announce(event: AuthEventName, session: Session | null, handOn = false): void {
+    const outcome = this.dispatch(event, session);
+    if (handOn) this.handedOn.push(outcome);
+    else outcome.catch(() => undefined);
+  }
+
+  /** After the lock is released: waits for the callbacks handed on; raises the first failure. */
+  async finish(): Promise<void> {
+    const outcomes = this.handedOn.splice(0);
+    for (const outcome of outcomes) outcome.catch(() => undefined);
+    for (const outcome of outcomes) await outcome;
+  }
+
+  /** The owner failed: its own failure is what counts; the callbacks are left to settle. */
+  abandon(): void {
+    for (const outcome of this.handedOn.splice(0)) outcome.catch(() => undefined);
+  }
+}
+
+/**
+ * Runs session operations one at a time under the session lock, each in a
+ * turn of its own. Callers queue in the order they asked; a waiter takes the
+ * lock over after 5 s, so a holder that never finishes cannot stall the rest.
  */
 class SessionWork {
-  private holding = false;
-  private joined = new Set<Promise<unknown>>();
-
   constructor(
     private readonly lock: SessionLock,
     private readonly timers: Timers,
+    private readonly dispatch: Dispatch,
   ) {}
 
-  async run<T>(operation: () => Promise<T>): Promise<T> {
-    if (this.holding) return this.join(operation);
+  async run<T>(operation: (turn: SessionTurn) => Promise<T>): Promise<T> {
     const release = await this.lock.acquire(LOCK_WAIT_MS, this.timers);
     return this.hold(release, operation);
   }
 
   /** Runs the operation only if the lock is free right now; otherwise does nothing. */
-  async runIfFree(operation: () => Promise<void>): Promise<void> {
-    if (this.holding) return;
+  async runIfFree(operation: (turn: SessionTurn) => Promise<void>): Promise<void> {
     const release = this.lock.tryAcquire();
     if (release) await this.hold(release, operation);
   }
 
-  private join<T>(operation: () => Promise<T>): Promise<T> {
-    const result = operation();
-    const settled = result.then(
-      () => undefined,
-      () => undefined,
-    );
-    this.joined.add(settled);
-    void settled.then(() => this.joined.delete(settled));
-    return result;
-  }
-
-  private async hold<T>(release: Release, operation: () => Promise<T>): Promise<T> {
-    this.holding = true;
+  private async hold<T>(release: Release, operation: (turn: SessionTurn) => Promise<T>): Promise<T> {
+    const turn = new SessionTurn(this.dispatch);
+    let result: T;
     try {
-      const result = operation();
-      await result.catch(() => undefined);
-      while (this.joined.size > 0) await Promise.all([...this.joined]);
-      return await result;
+      result = await operation(turn);
+    } catch (failure) {
+      turn.abandon();
+      throw failure;
     } finally {
-      this.holding = false;
       release();
     }
+    await turn.finish();
+    return result;
   }
 }
 
@@ -263,7 +299,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   const now = options.now ?? (() => Date.now());
   const visibility = options.visibility ?? documentVisibility();
   const log: Logger = options.console ?? console;
-  const work = new SessionWork(options.lock ?? sessionLock(`lock:${storageKey}`), timers);
+  const work = new SessionWork(options.lock ?? sessionLock(`lock:${storageKey}`), timers, notify);
 
   const subscribers = new Map<symbol, AuthCallback>();
   let refreshing: Promise<SessionResult> | null = null;
@@ -332,9 +368,12 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
 
   // -- Events --
 
-  /** Runs the callbacks concurrently; failures are logged and the first is thrown to the notifier. */
-  async function notify(event: AuthEventName, session: Session | null): Promise<void> {
-    const outcomes = await Promise.allSettled([...subscribers.values()].map(async (callback) => callback(event, session)));
+  /**
+   * Calls the callbacks at once (they run concurrently); settles when all of
+   * them have. Failures are logged and the first is raised.
+   */
+  async function callBack(callbacks: AuthCallback[], event: AuthEventName, session: Session | null): Promise<void> {
+    const outcomes = await Promise.allSettled(callbacks.map(async (callback) => callback(event, session)));
     let first: { reason: unknown } | null = null;
     for (const outcome of outcomes) {
       if (outcome.status === "rejected") {
@@ -345,13 +384,8 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     if (first) throw first.reason;
   }
 
-  /** Notifies where the caller has nobody to hand a subscriber's failure to (already logged). */
-  async function notifyQuietly(event: AuthEventName, session: Session | null): Promise<void> {
-    try {
-      await notify(event, session);
-    } catch {
-      // logged by notify
-    }
+  function notify(event: AuthEventName, session: Session | null): Promise<void> {
+    return callBack([...subscribers.values()], event, session);
   }
 
   // -- HTTP --
@@ -438,11 +472,11 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   }
 
   /**
-   * Renews the session. A refresh already running is shared. Subscribers are
-   * told after the shared attempt is over, so a subscriber that asks for the
-   * session again never waits on its own notification.
+   * Renews the session within the turn. A refresh already running (one whose
+   * turn was taken over) is shared; only the turn that started it reports
+   * the outcome.
    */
-  async function refresh(refreshToken: string): Promise<SessionResult> {
+  async function refresh(turn: SessionTurn, refreshToken: string): Promise<SessionResult> {
     if (refreshing) return refreshing;
     const attempt = (async (): Promise<SessionResult> => {
       const result = await refreshWithRetries(refreshToken);
@@ -458,56 +492,59 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
       refreshing = null;
     }
     if (result.session) {
-      await notifyQuietly("TOKEN_REFRESHED", result.session);
+      turn.announce("TOKEN_REFRESHED", result.session);
     } else if (result.error) {
       log.error("Session refresh failed:", result.error);
-      if (!isRetryable(result.error)) await notifyQuietly("SIGNED_OUT", null);
+      if (!isRetryable(result.error)) turn.announce("SIGNED_OUT", null);
     }
     return result;
   }
 
   /** The stored session, refreshed first when it expires within the margin. */
-  async function loadSession(): Promise<SessionResult> {
+  async function loadSession(turn: SessionTurn): Promise<SessionResult> {
     const stored = readStoredSession();
     if (!stored) return { session: null, error: null };
     if (!expiresSoon(stored)) return { session: stored, error: null };
-    return refresh(stored.refresh_token);
+    return refresh(turn, stored.refresh_token);
   }
 
   // -- Restore, ticker, visibility --
 
   /** Reads the stored session, renews it when it is about to expire, or reports it as signed in. */
-  async function recover(): Promise<void> {
+  async function recover(turn: SessionTurn): Promise<void> {
     const stored = readStoredSession();
     if (!stored) return;
     if (expiresSoon(stored)) {
-      await refresh(stored.refresh_token);
+      await refresh(turn, stored.refresh_token);
       return;
     }
-    await notifyQuietly("SIGNED_IN", stored);
+    turn.announce("SIGNED_IN", stored);
   }
 
-  async function tick(): Promise<void> {
+  /** One tick's work: renews the session once fewer than 120 s remain; a failure is logged. */
+  async function tickWithin(turn: SessionTurn): Promise<void> {
     try {
-      await work.runIfFree(async () => {
-        const { session, error } = await loadSession();
-        if (error) throw error;
-        if (!session || session.expires_at === null) return;
-        const ticksLeft = Math.floor((session.expires_at * 1000 - now()) / REFRESH_TICK_MS);
-        if (ticksLeft <= REFRESH_THRESHOLD_TICKS) {
-          const renewed = await refresh(session.refresh_token);
-          if (renewed.error) throw renewed.error;
-        }
-      });
+      const { session, error } = await loadSession(turn);
+      if (error) throw error;
+      if (!session || session.expires_at === null) return;
+      const ticksLeft = Math.floor((session.expires_at * 1000 - now()) / REFRESH_TICK_MS);
+      if (ticksLeft <= REFRESH_THRESHOLD_TICKS) {
+        const renewed = await refresh(turn, session.refresh_token);
+        if (renewed.error) throw renewed.error;
+      }
     } catch (failure) {
       log.error(TICK_FAILED_MESSAGE, failure);
     }
   }
 
-  function startTicker(): void {
+  /** A tick of the ticker: skipped when the lock is busy. */
+  function tick(): Promise<void> {
+    return work.runIfFree(tickWithin);
+  }
+
+  function startInterval(): void {
     stopTicker();
     tickHandle = timers.setInterval(() => void tick(), REFRESH_TICK_MS);
-    void tick();
   }
 
   function stopTicker(): void {
@@ -521,53 +558,76 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
       stopTicker();
       return;
     }
-    startTicker();
-    void work
-      .run(async () => {
-        if (!visibility.isVisible()) return;
-        await recover();
-      })
-      .catch((failure: unknown) => log.error("Restoring the session failed:", failure));
+    startInterval();
+    void tick();
+    void inTurn(async (turn) => {
+      if (!visibility.isVisible()) return;
+      await recover(turn);
+    }).catch((failure: unknown) => log.error("Restoring the session failed:", failure));
   }
 
-  async function restoreAtStart(): Promise<void> {
-    try {
-      await work.run(recover);
-    } catch (failure) {
-      log.error("Restoring the session failed:", failure);
-    }
-    if (disposed) return;
-    stopWatching = visibility.watch(onVisibilityChange);
-    if (visibility.isVisible()) startTicker();
+  /**
+   * The start-up restore, the first of all turns (the lock is asked for as
+   * the client is made); settles once the stored session has been restored.
+   * The same turn then starts the ticker and takes its first tick, so that
+   * no caller queued meanwhile can make that tick skip its turn.
+   */
+  function restoreAtStart(): Promise<void> {
+    let restored!: () => void;
+    const done = new Promise<void>((resolve) => (restored = resolve));
+    void work
+      .run(async (turn) => {
+        try {
+          await recover(turn);
+        } catch (failure) {
+          log.error("Restoring the session failed:", failure);
+        } finally {
+          restored();
+        }
+        if (disposed) return;
+        stopWatching = visibility.watch(onVisibilityChange);
+        if (!visibility.isVisible()) return;
+        startInterval();
+        await tickWithin(turn);
+      })
+      .catch((failure: unknown) => log.error("Restoring the session failed:", failure));
+    return done;
   }
 
   const ready = restoreAtStart();
 
+  /**
+   * Runs session work in its own turn, queued behind everything asked for
+   * before it. The restore normally holds the first turn; should a caller
+   * have taken the lock over from a restore that hangs, it still waits for
+   * the restore to end before it reads the session.
+   */
+  function inTurn<T>(operation: (turn: SessionTurn) => Promise<T>): Promise<T> {
+    return work.run(async (turn) => {
+      await ready;
+      return operation(turn);
+    });
+  }
+
   // -- Session operations --
 
   async function getSession(): Promise<SessionAnswer> {
-    await ready;
-    const { session, error } = await work.run(loadSession);
+    const { session, error } = await inTurn(loadSession);
     return { data: { session }, error };
   }
 
   function onAuthStateChange(callback: AuthCallback): () => void {
     const id = Symbol("subscriber");
     let active = true;
-    void (async () => {
-      await ready;
-      await work.run(async () => {
-        if (!active) return;
-        const { session } = await loadSession();
-        const first = (async () => callback("INITIAL_SESSION", session))();
-        subscribers.set(id, callback);
-        try {
-          await first;
-        } catch (failure) {
-          log.error("AuthEvent subscriber failed on INITIAL_SESSION:", failure);
-        }
-      });
-    })().catch((failure: unknown) => log.error("Subscribing to session changes failed:", failure));
+    // The subscription takes its turn like any other session work: it gets
+    // the session as it stands after everything asked for before it, and
+    // every event after that.
+    inTurn(async (turn) => {
+      if (!active) return;
+      const { session } = await loadSession(turn);
+      subscribers.set(id, callback);
+      callBack([callback], "INITIAL_SESSION", session).catch(() => undefined);
+    }).catch((failure: unknown) => log.error("Subscribing to session changes failed:", failure));
     return () => {
       active = false;
       subscribers.delete(id);
@@ -575,47 +635,59 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   }
 
   async function signUp(credentials: { email: string; password: string; data: UserMetadata }): Promise<AuthAnswer> {
-    const { answer, error, receivedAt } = await authRequest({
-      method: "POST",
-      path: "/signup",
-      body: {
-        email: credentials.email,
-        password: credentials.password,
-        data: credentials.data,
-        gotrue_meta_security: {},
-        code_challenge: null,
-        code_challenge_method: null,
-      },
+    return inTurn(async (turn) => {
+      const { answer, error, receivedAt } = await authRequest({
+        method: "POST",
+        path: "/signup",
+        body: {
+          email: credentials.email,
+          password: credentials.password,
+          data: credentials.data,
+          gotrue_meta_security: {},
+          code_challenge: null,
+          code_challenge_method: null,
+        },
+      });
+      if (error) return { data: { user: null, session: null }, error };
+      if (isSessionAnswer(answer)) return signedIn(turn, sessionFromAnswer(answer, receivedAt));
+      return { data: { user: userOf(answer), session: null }, error: null };
     });
-    if (error) return { data: { user: null, session: null }, error };
-    if (isSessionAnswer(answer)) return signedIn(sessionFromAnswer(answer, receivedAt));
-    return { data: { user: userOf(answer), session: null }, error: null };
   }
 
   async function signInWithPassword(credentials: { email: string; password: string }): Promise<AuthAnswer> {
-    const { session, error } = await tokenRequest("password", {
-      email: credentials.email,
-      password: credentials.password,
-      gotrue_meta_security: {},
+    return inTurn(async (turn) => {
+      const { session, error } = await tokenRequest("password", {
+        email: credentials.email,
+        password: credentials.password,
+        gotrue_meta_security: {},
+      });
+      if (error || !session) return { data: { user: null, session: null }, error };
+      return signedIn(turn, session);
     });
-    if (error || !session) return { data: { user: null, session: null }, error };
-    return signedIn(session);
   }
 
   /** Keeps a new session from sign-up or sign-in and reports SIGNED_IN. */
-  async function signedIn(session: Session): Promise<AuthAnswer> {
+  function signedIn(turn: SessionTurn, session: Session): AuthAnswer {
     saveSession(session);
-    await notify("SIGNED_IN", session);
+    turn.announce("SIGNED_IN", session, true);
     return { data: { user: session.user, session }, error: null };
   }
 
-  async function signOut(): Promise<{ error: BackendError | null }> {
-    await ready;
-    return work.run(async () => {
-      const { session, error } = await loadSession();
-      // No network: keep the session and say so. Any other failure has
-      // already discarded the session and told the subscribers.
-      if (error) return { error: isRetryable(error) ? error : null };
+  async function signOut(signOutOptions: SignOutOptions = {}): Promise<{ error: BackendError | null }> {
+    return inTurn(async (turn) => {
+      const forget = (error: BackendError | null) => {
+        removeSession();
+        turn.announce("SIGNED_OUT", null, true);
+        return { error };
+      };
+      const { session, error } = await loadSession(turn);
+      if (error) {
+        // A refusal of the renewal has already discarded the session and
+        // told the subscribers; without network the session stays, unless
+        // it must go in any case.
+        if (!isRetryable(error)) return { error: null };
+        return signOutOptions.force ? forget(error) : { error };
+      }
       if (session?.access_token) {
         const { error: refusal } = await authRequest({
           method: "POST",
@@ -623,18 +695,15 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
           accessToken: session.access_token,
           readBody: false,
         });
-        if (refusal && !signOutRefusalIgnored(refusal)) return { error: refusal };
+        if (refusal && !signOutRefusalIgnored(refusal)) return signOutOptions.force ? forget(refusal) : { error: refusal };
       }
-      removeSession();
-      await notify("SIGNED_OUT", null);
-      return { error: null };
+      return forget(null);
     });
   }
 
   async function updateUser(attributes: UserAttributes): Promise<UserAnswer> {
-    await ready;
-    return work.run(async () => {
-      const { session, error } = await loadSession();
+    return inTurn(async (turn) => {
+      const { session, error } = await loadSession(turn);
       if (error) return { data: { user: null }, error };
       if (!session) return { data: { user: null }, error: new BackendError({ message: SESSION_MISSING, status: 0 }) };
       const { answer, error: refusal } = await authRequest({
@@ -648,7 +717,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
       if (!user) return { data: { user: null }, error: new BackendError({ message: SESSION_OR_USER_MISSING, status: 200 }) };
       const updated: Session = { ...session, user };
       saveSession(updated);
-      await notify("USER_UPDATED", updated);
+      turn.announce("USER_UPDATED", updated, true);
       return { data: { user: updated.user }, error: null };
     });
   }

@@ -28,7 +28,8 @@
  *   backend.auth.onAuthStateChange(cb)   -> unsubscribe(); cb(event, session), first "INITIAL_SESSION"
  *   backend.auth.signUp({ email, password, data })         -> { data: { user, session }, error }
  *   backend.auth.signInWithPassword({ email, password })   -> { data: { user, session }, error }
- *   backend.auth.signOut()               -> { error }
+ *   backend.auth.signOut()               -> { error }   (session kept when the service was not told)
+ *   backend.auth.signOut({ force: true }) -> { error }  (session removed whatever the answer)
  *   backend.auth.updateUser({ data } | { password })       -> { data: { user }, error }
  *
  * Files:
@@ -52,6 +53,7 @@ export type {
   BackendClientOptions,
   BucketApi,
   SessionAnswer,
+  SignOutOptions,
   UploadOptions,
   UserAnswer,
   UserAttributes,
