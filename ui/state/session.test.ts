@@ -2,6 +2,7 @@
 // watch, profile loading and creation, and the account operations.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ProfileSelect } from "@ui/backend/selects";
+import { createTestClient } from "@ui/backend/testing";
 import { createSessionStore, INITIALIZE_FALLBACK_MS, type SessionStoreHook } from "./session";
 import { createFakeClient, deferred, member, NO_ROW, refusal, sessionOf, settle, type FakeClient } from "./testing";
 
@@ -380,8 +381,44 @@ describe("deleteAccount", () => {
     await store.getState().deleteAccount();
     expect(fake.calls.map((c) => [c.kind, c.target, c.values])).toEqual([
       ["rpc", "delete_account", {}],
-      ["signOut", "", undefined],
+      ["signOut", "", { force: true }],
     ]);
     expect(store.getState()).toMatchObject({ session: null, user: null, profile: null, isLoading: false });
+  });
+});
+
+describe("deleteAccount on the backend client", () => {
+  const KEY = "sb-testproject-auth-token";
+
+  it.each([
+    { name: "finds no network", answer: () => Promise.reject(new TypeError("Failed to fetch")) },
+    { name: "is refused", answer: () => ({ status: 500, body: { msg: "database down" } }) },
+    { name: "succeeds", answer: () => ({ status: 204 }) },
+  ])("leaves no session on the device when the sign-out $name, also after a restart", async ({ answer }) => {
+    const device = createTestClient({ storedValues: { [KEY]: JSON.stringify(sessionOf(ANNA)) } });
+    device.fetch.on("GET", "/rest/v1/profiles", { body: PROFILE });
+    device.fetch.on("POST", "/rest/v1/rpc/delete_account", { status: 204 });
+    device.fetch.on("POST", "/auth/v1/logout", answer);
+    const deleting = createSessionStore(device.client);
+    const stop = deleting.getState().initialize();
+    await vi.waitFor(() => expect(deleting.getState().profile).toEqual(PROFILE));
+
+    await deleting.getState().deleteAccount();
+    expect(deleting.getState()).toMatchObject({ session: null, user: null, profile: null });
+    expect(device.fetch.requests.at(-1)).toMatchObject({ url: expect.stringContaining("/logout?scope=global") });
+    expect(device.storage.getItem(KEY)).toBeNull();
+    stop();
+    device.client.dispose();
+
+    // The program starts again on the same local storage.
+    const restarted = createTestClient({ storage: device.storage });
+    const again = createSessionStore(restarted.client);
+    const stopAgain = again.getState().initialize();
+    await vi.waitFor(() => expect(again.getState().isInitialized).toBe(true));
+    expect(again.getState()).toMatchObject({ session: null, user: null, profile: null });
+    expect((await restarted.client.auth.getSession()).data.session).toBeNull();
+    expect(restarted.fetch.requests).toHaveLength(0);
+    stopAgain();
+    restarted.client.dispose();
   });
 });

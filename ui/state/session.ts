@@ -249,8 +249,10 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
       async deleteAccount() {
         const { error } = await client.rpc("delete_account", {});
         if (error) throw error;
+        // The account is gone: its session must not stay on this device, even
+        // when the service cannot be told (a restart would bring it back).
         try {
-          await client.auth.signOut();
+          await client.auth.signOut({ force: true });
         } catch {
           // The account is gone either way.
         }

@@ -151,7 +151,7 @@ export function createFakeClient(): FakeClient {
       },
       signUp: (credentials: unknown) => answer(call("signUp", "", { values: credentials })),
       signInWithPassword: (credentials: unknown) => answer(call("signIn", "", { values: credentials })),
-      signOut: () => answer(call("signOut", "")),
+      signOut: (options?: unknown) => answer(call("signOut", "", { values: options })),
       updateUser: (attributes: unknown) => answer(call("updateUser", "", { values: attributes })),
     },
     storage: {
