@@ -9,6 +9,10 @@ vi.mock("@ui/backend/instance", async () => {
 
 beforeEach(() => setStore());
 
+/** The id the screen shown was opened with: the detail names it on its outermost element, placeholders show it. */
+const shownId = () =>
+  document.querySelector<HTMLElement>("main [data-route]")?.dataset.recipeId ?? screen.queryByTestId("recipe-id")?.textContent;
+
 describe("route table", () => {
   const cases = [
     { path: "/", route: "/" },
@@ -30,7 +34,7 @@ describe("route table", () => {
     renderAt(path);
     expect(shownRoute()).toBe(route);
     expect(where()).toEqual({ path, action: "POP" });
-    if (id !== undefined) expect(screen.getByTestId("recipe-id").textContent).toBe(id);
+    if (id !== undefined) expect(shownId()).toBe(id);
   });
 
   it("shows the sign-in form on /login to a visitor", () => {

@@ -1,0 +1,44 @@
+import { useMemo } from "react";
+import { NumberStepper } from "@ui/elements";
+import type { Ingredient } from "@ui/backend/records";
+import { t } from "@ui/texts";
+import { ingredientLines } from "./amounts";
+
+export type IngredientListProps = {
+  /** In display order. */
+  ingredients: readonly Ingredient[];
+  /** The servings the amounts are written for. */
+  recipeServings: number;
+  servings: number;
+  onServingsChange: (servings: number) => void;
+};
+
+/** The ingredients with their amounts for the chosen number of servings, which the reader sets here. */
+export function IngredientList({ ingredients, recipeServings, servings, onServingsChange }: IngredientListProps) {
+  const lines = useMemo(() => ingredientLines(ingredients, recipeServings, servings), [ingredients, recipeServings, servings]);
+  const servingsLabel = t("recipe.detail.servingsLabel");
+  return (
+    <section className="flex flex-col gap-4">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <h2 className="text-lg font-semibold">{t("recipe.detail.ingredientsTitle")}</h2>
+        <div className="flex items-center gap-2">
+          <span className="text-sm text-muted-foreground">{servingsLabel}:</span>
+          <NumberStepper value={servings} onChange={onServingsChange} min={1} label={servingsLabel} />
+        </div>
+      </div>
+      <ul className="flex flex-col gap-2">
+        {lines.map((line, index) => (
+          <li key={ingredients[index]?.id ?? index} data-testid="ingredient-line" className="flex items-baseline gap-2">
+            <span data-testid="ingredient-amount" className="w-16 shrink-0 text-right font-semibold tabular-nums">
+              {line.amount ?? ""}
+            </span>
+            <span data-testid="ingredient-unit" className="w-12 shrink-0">
+              {line.unit ?? ""}
+            </span>
+            <span data-testid="ingredient-name">{line.name}</span>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
