@@ -26,15 +26,18 @@ export function IngredientList({ ingredients, recipeServings, servings, onServin
           <NumberStepper value={servings} onChange={onServingsChange} min={1} label={servingsLabel} />
         </div>
       </div>
-      <ul className="flex flex-col gap-2">
+      {/* One grid for all lines, so a long unit ("Packung") widens the unit column for every line. */}
+      <ul className="grid grid-cols-[4rem_minmax(3rem,max-content)_1fr] gap-x-2 gap-y-2">
         {lines.map((line, index) => (
-          <li key={ingredients[index]?.id ?? index} data-testid="ingredient-line" className="flex items-baseline gap-2">
-            <span data-testid="ingredient-amount" className="w-16 shrink-0 text-right font-semibold tabular-nums">
+          <li
+            key={ingredients[index]?.id ?? index}
+            data-testid="ingredient-line"
+            className="col-span-3 grid grid-cols-subgrid items-baseline"
+          >
+            <span data-testid="ingredient-amount" className="text-right font-semibold tabular-nums">
               {line.amount ?? ""}
             </span>
-            <span data-testid="ingredient-unit" className="w-12 shrink-0">
-              {line.unit ?? ""}
-            </span>
+            <span data-testid="ingredient-unit">{line.unit ?? ""}</span>
             <span data-testid="ingredient-name">{line.name}</span>
           </li>
         ))}
