@@ -12,7 +12,7 @@ import { useFavoriteToggle } from "./useFavoriteToggle";
 
 const ROUTE = "/recipes/:id";
 
-/** The white square icon buttons of the action row. */
+/** The action row's white square icon buttons carry a small shadow. */
 const actionButton = "shadow-sm";
 
 /**
