@@ -11,12 +11,21 @@ const units: DropdownOption[] = [
   { value: "__none__", label: "Keine Einheit" },
 ];
 
-function Harness({ initial, onChange }: { initial: string | null; onChange: (v: string) => void }) {
+function Harness({
+  initial,
+  onChange,
+  showUnlisted,
+}: {
+  initial: string | null;
+  onChange: (v: string) => void;
+  showUnlisted?: boolean;
+}) {
   const [value, setValue] = useState<string | null>(initial);
   return (
     <DropdownSelect
       options={units}
       value={value}
+      showUnlisted={showUnlisted}
       placeholder="Einheit"
       aria-label="Einheit wählen"
       width="7rem"
@@ -50,6 +59,12 @@ describe("DropdownSelect", () => {
   it("shows a value missing from the list as it is", () => {
     render(<Harness initial="Becher" onChange={() => {}} />);
     expect(face().textContent).toBe("Becher");
+  });
+
+  it("can leave the face blank for a value missing from the list, without the placeholder", () => {
+    render(<Harness initial="Becher" showUnlisted={false} onChange={() => {}} />);
+    expect(face().textContent).toBe("");
+    expect(face().hasAttribute("data-placeholder")).toBe(false);
   });
 
   it("reports the chosen value, including the value of the 'nothing' entry", async () => {

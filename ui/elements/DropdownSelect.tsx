@@ -15,6 +15,11 @@ export type DropdownSelectProps = {
   value: string | null | undefined;
   onValueChange: (value: string) => void;
   placeholder?: string;
+  /**
+   * Whether a chosen value missing from the list shows as it is (the
+   * default) or leaves the face blank.
+   */
+  showUnlisted?: boolean;
   /** Width of the closed face as a CSS length; full width when not given. */
   width?: string;
   size?: "default" | "small";
@@ -32,6 +37,7 @@ export function DropdownSelect({
   value,
   onValueChange,
   placeholder,
+  showUnlisted = true,
   width,
   size = "default",
   id,
@@ -42,9 +48,9 @@ export function DropdownSelect({
   className,
 }: DropdownSelectProps) {
   const chosen = value ?? "";
-  // A stored value missing from the list is still shown as it is rather
-  // than hidden behind the placeholder.
-  const label = chosen === "" ? undefined : (options.find((o) => o.value === chosen)?.label ?? chosen);
+  // A stored value missing from the list is never hidden behind the
+  // placeholder: it is shown as it is, or as a blank face.
+  const label = chosen === "" ? undefined : (options.find((o) => o.value === chosen)?.label ?? (showUnlisted ? chosen : ""));
   return (
     <Select.Root value={chosen} onValueChange={onValueChange} disabled={disabled} name={name}>
       <Select.Trigger

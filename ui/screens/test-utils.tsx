@@ -92,12 +92,12 @@ function LocationProbe() {
   return <span hidden data-testid="location" data-path={location.pathname} data-action={action} />;
 }
 
-/** The frame as the root draws it, at `path`, on a memory history. */
-export function renderAt(path: string) {
+/** The frame as the root draws it, at `path`, on a memory history (after the `earlier` paths). */
+export function renderAt(path: string, earlier: readonly string[] = []) {
   return render(
     <TooltipProvider delayDuration={0}>
       <ErrorScreen>
-        <MemoryRouter initialEntries={[path]}>
+        <MemoryRouter initialEntries={[...earlier, path]} initialIndex={earlier.length}>
           <AppRoutes />
           <ToastArea />
           <LocationProbe />

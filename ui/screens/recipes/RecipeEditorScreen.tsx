@@ -1,14 +1,293 @@
-import { useParams } from "react-router";
-import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
+import { useEffect, useState, type ChangeEvent, type FormEvent, type ReactNode } from "react";
+import { useNavigate, useParams } from "react-router";
+import { PlusIcon } from "lucide-react";
+import { toast } from "sonner";
+import type { Id } from "@ui/backend/records";
+import {
+  Button,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  DropdownSelect,
+  Label,
+  NumberStepper,
+  Separator,
+  TextArea,
+  TextField,
+} from "@ui/elements";
+import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
+import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
+import { t } from "@ui/texts";
+import { IngredientRow } from "./IngredientRow";
+import { StepRow } from "./StepRow";
+import { TagListInput } from "./TagListInput";
+import {
+  checkRecipeForm,
+  emptyIngredientRow,
+  emptyRecipeForm,
+  emptyStepRow,
+  recipeFormFrom,
+  type Keyed,
+  type RecipeForm,
+} from "./recipe-form";
 
 export type RecipeEditorMode = "new" | "edit";
 
+/**
+ * Writes a new recipe (/recipes/new) or changes one (/recipes/:id/edit). Each
+ * recipe gets a form of its own: moving to another recipe's editor, or from
+ * an edit to a new recipe, starts with a fresh form.
+ */
 export function RecipeEditorScreen({ mode }: { mode: RecipeEditorMode }) {
   const { id } = useParams();
-  if (mode === "new") return <ScreenPlaceholder route="/recipes/new" />;
+  const recipeId = mode === "edit" ? (id ?? "") : null;
+  return <RecipeEditor key={recipeId ?? ""} recipeId={recipeId} />;
+}
+
+function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; children: ReactNode }) {
   return (
-    <ScreenPlaceholder route="/recipes/:id/edit">
-      <p data-testid="recipe-id">{id}</p>
-    </ScreenPlaceholder>
+    <div className="flex flex-col gap-2">
+      <Label htmlFor={htmlFor}>{label}</Label>
+      {children}
+    </div>
+  );
+}
+
+/** A local address for the picked photo, given up when the photo is replaced or the screen closes. */
+function usePreviewUrl(file: File | null): string | null {
+  const [url, setUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (!file) return;
+    const address = URL.createObjectURL(file);
+    setUrl(address);
+    return () => {
+      URL.revokeObjectURL(address);
+      setUrl(null);
+    };
+  }, [file]);
+  return url;
+}
+
+/** Rows of one list: change, append (the new row takes the focus) and remove by key. */
+function useRowEditing<T>(
+  update: (change: (rows: Keyed<T>[]) => Keyed<T>[]) => void,
+  empty: () => Keyed<T>,
+  focusNew: (key: number) => void,
+) {
+  return {
+    change: (key: number, values: T) => update((rows) => rows.map((row) => (row.key === key ? { ...values, key } : row))),
+    append: () => {
+      const row = empty();
+      focusNew(row.key);
+      update((rows) => [...rows, row]);
+    },
+    remove: (key: number) => update((rows) => (rows.length > 1 ? rows.filter((row) => row.key !== key) : rows)),
+  };
+}
+
+/** The editor for one recipe (`recipeId`), or for a new one (null). */
+function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
+  const navigate = useNavigate();
+  const isSubmitting = useRecipeStore((s) => s.isSubmitting);
+  const { categories } = useCategories();
+  const [form, setForm] = useState<RecipeForm>(emptyRecipeForm);
+  // The row just added; its first field takes the focus once it is drawn.
+  const [addedRow, setAddedRow] = useState<number | null>(null);
+  const preview = usePreviewUrl(form.imageFile);
+
+  useEffect(() => {
+    if (recipeId === null) return;
+    let open = true;
+    void useRecipeStore
+      .getState()
+      .fetchRecipe(recipeId)
+      .then((recipe) => {
+        if (!open) return;
+        if (recipe) setForm(recipeFormFrom(recipe));
+        else toast.error(t("recipe.editor.errorLoadFailed"));
+      });
+    return () => {
+      open = false;
+    };
+  }, [recipeId]);
+
+  const set = <K extends keyof RecipeForm>(field: K, value: RecipeForm[K]) => setForm((f) => ({ ...f, [field]: value }));
+
+  const ingredients = useRowEditing<IngredientRowValues>(
+    (change) => setForm((f) => ({ ...f, ingredients: change(f.ingredients) })),
+    emptyIngredientRow,
+    setAddedRow,
+  );
+  const steps = useRowEditing<StepRowValues>(
+    (change) => setForm((f) => ({ ...f, steps: change(f.steps) })),
+    emptyStepRow,
+    setAddedRow,
+  );
+
+  const pickImage = (event: ChangeEvent<HTMLInputElement>) => {
+    // A cancelled choice leaves the photo picked before.
+    const file = event.target.files?.[0];
+    if (file) set("imageFile", file);
+  };
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    const checked = checkRecipeForm(form);
+    if ("error" in checked) {
+      toast.error(t(checked.error));
+      return;
+    }
+    const store = useRecipeStore.getState();
+    try {
+      let savedId = recipeId;
+      if (savedId === null) savedId = await store.createRecipe(checked.values);
+      else await store.updateRecipe(savedId, checked.values);
+      // The editor's own history entry gives way to the recipe.
+      void navigate(`/recipes/${encodeURIComponent(savedId)}`, { replace: true });
+    } catch {
+      toast.error(t("recipe.editor.errorSaveFailed"));
+    }
+  };
+
+  const isNew = recipeId === null;
+  return (
+    <div data-route={isNew ? "/recipes/new" : "/recipes/:id/edit"} className="mx-auto w-full max-w-3xl">
+      <EscapeGoesBack />
+      <Card>
+        <CardHeader>
+          <CardTitle>{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
+        </CardHeader>
+        <CardContent>
+          <form className="flex flex-col gap-6" onSubmit={(e) => void save(e)}>
+            <Field label={t("recipe.editor.titleLabel")} htmlFor="title">
+              <TextField
+                id="title"
+                value={form.title}
+                placeholder={t("recipe.editor.titlePlaceholder")}
+                onChange={(e) => set("title", e.target.value)}
+              />
+            </Field>
+
+            <Field label={t("recipe.editor.descriptionLabel")} htmlFor="description">
+              <TextArea
+                id="description"
+                rows={3}
+                className="min-h-20"
+                value={form.description}
+                placeholder={t("recipe.editor.descriptionPlaceholder")}
+                onChange={(e) => set("description", e.target.value)}
+              />
+            </Field>
+
+            <Field label={t("recipe.editor.imageLabel")} htmlFor="image">
+              {preview && <img src={preview} alt="Preview" className="h-40 w-full rounded-md object-cover" />}
+              <TextField id="image" type="file" accept="image/*" onChange={pickImage} />
+            </Field>
+
+            <div className="flex flex-wrap gap-6">
+              <Field label={t("recipe.editor.prepTimeLabel")}>
+                <NumberStepper
+                  value={form.prepTime}
+                  min={0}
+                  label={t("recipe.editor.prepTimeLabel")}
+                  onChange={(minutes) => set("prepTime", minutes)}
+                />
+              </Field>
+              <Field label={t("recipe.editor.servingsLabel")}>
+                <NumberStepper
+                  value={form.servings}
+                  min={1}
+                  label={t("recipe.editor.servingsLabel")}
+                  onChange={(servings) => set("servings", servings)}
+                />
+              </Field>
+            </div>
+
+            <Field label={t("recipe.editor.categoryLabel")} htmlFor="category">
+              <DropdownSelect
+                id="category"
+                options={categories.map((category) => ({ value: category.id, label: category.name }))}
+                value={form.categoryId}
+                placeholder={t("recipe.editor.categoryPlaceholder")}
+                onValueChange={(categoryId) => set("categoryId", categoryId)}
+              />
+            </Field>
+
+            <Field label={t("recipe.editor.tagsLabel")} htmlFor="tags">
+              <TagListInput
+                id="tags"
+                values={form.tags}
+                onChange={(tags) => set("tags", tags)}
+                placeholder={t("recipe.editor.tagsPlaceholder")}
+                label={t("recipe.editor.tagsLabel")}
+              />
+            </Field>
+
+            <Field label={t("recipe.editor.utensilsLabel")} htmlFor="utensils">
+              <TagListInput
+                id="utensils"
+                values={form.utensils}
+                onChange={(utensils) => set("utensils", utensils)}
+                placeholder={t("recipe.editor.utensilsPlaceholder")}
+                label={t("recipe.editor.utensilsLabel")}
+              />
+            </Field>
+
+            <Separator />
+
+            <section data-testid="ingredients" className="flex flex-col gap-3">
+              <Label>{t("recipe.editor.ingredientsTitle")}</Label>
+              {form.ingredients.map((row) => (
+                <IngredientRow
+                  key={row.key}
+                  row={row}
+                  autoFocus={row.key === addedRow}
+                  canRemove={form.ingredients.length > 1}
+                  onChange={(values) => ingredients.change(row.key, values)}
+                  onRemove={() => ingredients.remove(row.key)}
+                />
+              ))}
+              <Button variant="outline" size="small" className="self-start" onClick={ingredients.append}>
+                <PlusIcon />
+                {t("recipe.editor.addIngredient")}
+              </Button>
+            </section>
+
+            <Separator />
+
+            <section data-testid="steps" className="flex flex-col gap-3">
+              <Label>{t("recipe.editor.stepsTitle")}</Label>
+              {form.steps.map((row, index) => (
+                <StepRow
+                  key={row.key}
+                  number={index + 1}
+                  row={row}
+                  autoFocus={row.key === addedRow}
+                  canRemove={form.steps.length > 1}
+                  onChange={(values) => steps.change(row.key, values)}
+                  onRemove={() => steps.remove(row.key)}
+                />
+              ))}
+              <Button variant="outline" size="small" className="self-start" onClick={steps.append}>
+                <PlusIcon />
+                {t("recipe.editor.addStep")}
+              </Button>
+            </section>
+
+            <Separator />
+
+            <div className="flex items-center justify-between gap-2">
+              <Button variant="outline" onClick={() => void navigate(-1)}>
+                {t("common.cancel")}
+              </Button>
+              <Button type="submit" disabled={isSubmitting}>
+                {isSubmitting ? t("common.loading") : t(isNew ? "recipe.editor.submitNew" : "recipe.editor.submitEdit")}
+              </Button>
+            </div>
+          </form>
+        </CardContent>
+      </Card>
+    </div>
   );
 }
