@@ -70,7 +70,7 @@ function usePreviewUrl(file: File | null): string | null {
 }
 
 /** Rows of one list: change, append (the new row takes the focus) and remove by key. */
-function useRowEditing<T>(
+function rowEditing<T>(
   update: (change: (rows: Keyed<T>[]) => Keyed<T>[]) => void,
   empty: () => Keyed<T>,
   focusNew: (key: number) => void,
@@ -114,12 +114,12 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
 
   const set = <K extends keyof RecipeForm>(field: K, value: RecipeForm[K]) => setForm((f) => ({ ...f, [field]: value }));
 
-  const ingredients = useRowEditing<IngredientRowValues>(
+  const ingredients = rowEditing<IngredientRowValues>(
     (change) => setForm((f) => ({ ...f, ingredients: change(f.ingredients) })),
     emptyIngredientRow,
     setAddedRow,
   );
-  const steps = useRowEditing<StepRowValues>(
+  const steps = rowEditing<StepRowValues>(
     (change) => setForm((f) => ({ ...f, steps: change(f.steps) })),
     emptyStepRow,
     setAddedRow,

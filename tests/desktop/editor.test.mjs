@@ -1,0 +1,320 @@
+// The recipe editor in the real window against the test run's emulator: a
+// fresh member writes a recipe with a photo, tags, a utensil, ingredients in
+// three units and two steps, then changes its photo; a HEIC photo makes the
+// save fail without writing anything. What was saved is read back over HTTP
+// with the service key: the rows, the photo's bytes at its public address,
+// and the replaced photo gone from the bucket.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
+import {
+  api, attachFile, clickText, load, newMember, pageState, saveScreenshot, SELECT, sendKeysTo, sharedEmulator,
+  signInThroughForm, typeInto, waitForPage, waitForToast,
+} from "./interface.mjs";
+
+const SAVE_FAILED = "Rezept konnte nicht gespeichert werden";
+const RECIPE = {
+  title: "Ofenkartoffeln mit Kräuterquark",
+  description: "Knusprig aus dem Ofen.",
+  category: "Hauptgerichte",
+  tags: ["ofen", "schnell"],
+  utensil: "Backblech",
+  ingredients: [
+    { amount: "500", unit: "g", label: "g", name: "Kartoffeln" },
+    { amount: "2", unit: "EL", label: "EL", name: "Olivenöl" },
+    { amount: "1", unit: "Stk", label: "Stück", name: "Zwiebel" },
+  ],
+  steps: ["Kartoffeln halbieren und mit Öl mischen.", "30 Minuten bei 200 Grad backen."],
+  prepTime: 25,
+  servings: 6,
+};
+
+const files = tempDir("kg-editor-files-");
+/** A small picture made by ImageMagick; its bytes are what the bucket must serve. */
+function picture(name, colour) {
+  const file = join(files, name);
+  execFileSync("convert", ["-size", "48x32", `xc:${colour}`, file]);
+  return { file, bytes: readFileSync(file) };
+}
+
+let emu;
+let service;
+/** Reads the REST interface with the service key, past every row-level rule. */
+const read = (path, query) => api(emu.url, { path, query, headers: service });
+
+async function recipesOf(member) {
+  const r = await read("/rest/v1/recipes", [["select", SELECT.recipeDetail], ["author_id", `eq.${member.id}`], ["order", "created_at"]]);
+  assert.equal(r.status, 200, r.text);
+  return r.json;
+}
+
+/** The object's bytes through the storage interface with the service key, or null when it is not there. */
+async function bucketObject(path) {
+  const res = await fetch(`${emu.url}/storage/v1/object/authenticated/recipe-images/${path}`, { headers: service });
+  if (res.status === 404 || res.status === 400) return null;
+  assert.equal(res.status, 200, `reading ${path}`);
+  return Buffer.from(await res.arrayBuffer());
+}
+
+/** The bytes served at the photo's public address (what the app shows). */
+async function publicPhoto(path) {
+  const res = await fetch(`${emu.url}/storage/v1/object/public/recipe-images/${path}`);
+  return res.ok ? Buffer.from(await res.arrayBuffer()) : null;
+}
+
+/** What the recipe holds, in the order the detail shows it, without ids and times. */
+function content(recipe) {
+  const bySort = (rows) => [...rows].sort((a, b) => a.sort_order - b.sort_order);
+  return {
+    title: recipe.title,
+    description: recipe.description,
+    prep_time_minutes: recipe.prep_time_minutes,
+    servings: recipe.servings,
+    category: recipe.category?.name ?? null,
+    tags: recipe.tags.map((t) => t.tag).sort(),
+    utensils: recipe.utensils.map((u) => u.name),
+    ingredients: bySort(recipe.ingredients).map((i) => [Number(i.amount), i.unit, i.name, i.sort_order]),
+    steps: bySort(recipe.steps).map((s) => [s.instruction, s.sort_order]),
+  };
+}
+
+const EXPECTED = {
+  title: RECIPE.title,
+  description: RECIPE.description,
+  prep_time_minutes: RECIPE.prepTime,
+  servings: RECIPE.servings,
+  category: RECIPE.category,
+  tags: [...RECIPE.tags].sort(),
+  utensils: [RECIPE.utensil],
+  ingredients: RECIPE.ingredients.map((i, n) => [Number(i.amount), i.unit, i.name, n]),
+  steps: RECIPE.steps.map((s, n) => [s, n]),
+};
+
+/** Marks the index-th match of `css` so that one selector reaches it; returns that selector. */
+async function nth(app, css, index) {
+  const found = await app.execute(`
+    document.querySelectorAll("[data-test-nth]").forEach((el) => el.removeAttribute("data-test-nth"));
+    const el = document.querySelectorAll(arguments[0])[arguments[1]];
+    if (el) el.setAttribute("data-test-nth", "");
+    return Boolean(el);`, css, index);
+  assert.ok(found, `no ${css} number ${index + 1}`);
+  return "[data-test-nth]";
+}
+
+/** Opens a drop-down list and chooses the entry with this text. */
+async function choose(app, triggerCss, label) {
+  await app.click(await app.find(triggerCss));
+  await waitFor(() => app.execute(`return document.querySelector('[role="listbox"][data-state="open"]')?.getAnimations({ subtree: true }).length === 0`),
+    { what: "the open list" });
+  await clickText(app, '[role="option"]', label);
+  await waitFor(async () => !(await app.execute(`return document.querySelector('[role="listbox"]')`)), { what: "the list to close" });
+}
+
+const focused = (app) => app.execute(`
+  const el = document.activeElement;
+  return { label: el.getAttribute("aria-label"), last: [...document.querySelectorAll(el.tagName)].filter((e) => e.getAttribute("aria-label") === el.getAttribute("aria-label")).at(-1) === el };`);
+
+/** Fills the editor's form with RECIPE (without the photo). */
+async function fillRecipe(app) {
+  await typeInto(app, "#title", RECIPE.title);
+  await typeInto(app, "#description", RECIPE.description);
+
+  // Time: a digit typed on the value opens direct entry.
+  await sendKeysTo(app, 'button[aria-label="Zeit (Min) direkt eingeben"]', "2");
+  await sendKeysTo(app, 'input[aria-label="Zeit (Min)"]', "5\uE007");
+  for (let n = 4; n < RECIPE.servings; n++) await app.click(await app.find('button[aria-label="Portionen * erhöhen"]'));
+
+  await choose(app, "#category", RECIPE.category);
+  for (const tag of RECIPE.tags) await sendKeysTo(app, 'input[aria-label="Tags hinzufügen"]', `${tag}\uE007`);
+  // Not confirmed: leaving the field takes it.
+  await sendKeysTo(app, 'input[aria-label="Utensilien hinzufügen"]', RECIPE.utensil);
+
+  for (const [n, ingredient] of RECIPE.ingredients.entries()) {
+    if (n > 0) {
+      await clickText(app, "button", "Zutat hinzufügen");
+      assert.deepEqual(await focused(app), { label: "Menge", last: true }, "the new row's amount has the focus");
+    }
+    await typeInto(app, await nth(app, 'input[aria-label="Menge"]', n), ingredient.amount);
+    await choose(app, await nth(app, '[data-slot="ingredient-row"] [data-slot="dropdown-select"]', n), ingredient.label);
+    await typeInto(app, await nth(app, 'input[aria-label="Zutat"]', n), ingredient.name);
+  }
+  for (const [n, step] of RECIPE.steps.entries()) {
+    if (n > 0) {
+      await clickText(app, "button", "Schritt hinzufügen");
+      assert.deepEqual(await focused(app), { label: `Schritt ${n + 1} Anleitung`, last: true });
+    }
+    await typeInto(app, `textarea[aria-label="Schritt ${n + 1} Anleitung"]`, step);
+  }
+}
+
+/** What the editor's form shows. */
+const formShown = (app) => app.execute(`
+  const all = (s) => [...document.querySelectorAll(s)];
+  const chips = (label) => all('[data-slot="tag-list-input"]').find((l) => l.querySelector('input[aria-label="' + label + '"]'))
+    ?.querySelectorAll('[data-slot="chip"]') ?? [];
+  return {
+    title: document.getElementById("title").value,
+    description: document.getElementById("description").value,
+    prepTime: document.querySelector('button[aria-label="Zeit (Min) direkt eingeben"]').textContent,
+    servings: document.querySelector('button[aria-label="Portionen * direkt eingeben"]').textContent,
+    category: document.getElementById("category").textContent,
+    tags: [...chips("Tags hinzufügen")].map((c) => c.textContent),
+    utensils: [...chips("Utensilien hinzufügen")].map((c) => c.textContent),
+    ingredients: all('[data-slot="ingredient-row"]').map((row) => [
+      row.querySelector('input[aria-label="Menge"]').value,
+      row.querySelector('[data-slot="dropdown-select"]').textContent,
+      row.querySelector('input[aria-label="Zutat"]').value]),
+    steps: all('[data-slot="step-row"] textarea').map((t) => t.value),
+    preview: document.querySelector('img[alt="Preview"]')?.getAttribute("src") ?? null,
+  };`);
+
+/** Records the method and address of every request the page sends from now on. */
+const recordRequests = (app) => app.execute(`
+  window.__requests = [];
+  const send = window.fetch;
+  window.fetch = (input, init) => {
+    window.__requests.push((init?.method ?? "GET") + " " + String(input));
+    return send(input, init);
+  };`);
+
+let display;
+let app;
+let member;
+before(async () => {
+  emu = await sharedEmulator();
+  assert.ok(emu.serviceKey, "the emulator's service key");
+  service = { apikey: emu.serviceKey, Authorization: `Bearer ${emu.serviceKey}` };
+  member = await newMember(emu.url);
+  display = await startDisplay();
+  app = await startApp({ display });
+  await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+  await signInThroughForm(app, member);
+});
+after(async () => {
+  await app?.stop();
+  await display?.stop();
+});
+
+describe("a member writes and changes a recipe", () => {
+  const first = picture("kartoffeln.png", "orange");
+  const second = picture("kartoffeln-neu.jpg", "seagreen");
+  let saved;
+
+  test("a new recipe with photo, tags, utensil, three ingredients and two steps opens on its detail", async () => {
+    await app.click(await app.find('[data-testid="new-recipe-button"]'));
+    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new" }, "the editor");
+    await fillRecipe(app);
+    await attachFile(app, "#image", first.file);
+    const shown = await waitFor(async () => {
+      const form = await formShown(app);
+      return form.preview?.startsWith("blob:") && form;
+    }, { what: "the photo's preview" });
+    assert.deepEqual({ ...shown, preview: undefined }, {
+      title: RECIPE.title,
+      description: RECIPE.description,
+      prepTime: String(RECIPE.prepTime),
+      servings: String(RECIPE.servings),
+      category: RECIPE.category,
+      tags: RECIPE.tags,
+      utensils: [RECIPE.utensil],
+      ingredients: RECIPE.ingredients.map((i) => [i.amount, i.label, i.name]),
+      steps: RECIPE.steps,
+      preview: undefined,
+    });
+    await app.execute("window.scrollTo(0, 0)");
+    await saveScreenshot(app, "editor-new.png");
+
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    const page = await waitFor(async () => {
+      const s = await pageState(app);
+      return /^\/recipes\/[0-9a-f-]{36}$/.test(s.path) && s.route === "/recipes/:id" && s;
+    }, { what: "the new recipe's detail" });
+    assert.deepEqual(page.toasts, []);
+
+    const rows = await recipesOf(member);
+    assert.equal(rows.length, 1);
+    saved = rows[0];
+    assert.equal(page.path, `/recipes/${saved.id}`);
+    assert.deepEqual(content(saved), EXPECTED);
+    assert.match(saved.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.png$`));
+    assert.deepEqual(await bucketObject(saved.image_path), first.bytes);
+    assert.deepEqual(await publicPhoto(saved.image_path), first.bytes);
+  });
+
+  test("stepping back from the detail does not return to the editor", async () => {
+    await app.execute("history.back()");
+    await waitForPage(app, { path: "/", route: "/" }, "the start page before the editor");
+  });
+
+  test("a new photo replaces the old one, which leaves the bucket; everything else stays", async () => {
+    await load(app, `/recipes/${saved.id}/edit`);
+    await waitForPage(app, { path: `/recipes/${saved.id}/edit`, route: "/recipes/:id/edit", member: true }, "the editor");
+    const loaded = await waitFor(async () => {
+      const form = await formShown(app);
+      return form.title === RECIPE.title && form.category === RECIPE.category && form;
+    }, { what: "the stored recipe in the form" });
+    assert.deepEqual(loaded, {
+      title: RECIPE.title,
+      description: RECIPE.description,
+      prepTime: String(RECIPE.prepTime),
+      servings: String(RECIPE.servings),
+      category: RECIPE.category,
+      tags: RECIPE.tags,
+      utensils: [RECIPE.utensil],
+      ingredients: RECIPE.ingredients.map((i) => [i.amount, i.label, i.name]),
+      steps: RECIPE.steps,
+      preview: null,
+    });
+
+    await attachFile(app, "#image", second.file);
+    await waitFor(async () => (await formShown(app)).preview?.startsWith("blob:"), { what: "the new photo's preview" });
+    await clickText(app, 'form button[type="submit"]', "Rezept aktualisieren");
+    await waitForPage(app, { path: `/recipes/${saved.id}`, route: "/recipes/:id" }, "the recipe's detail");
+
+    const [changed] = await recipesOf(member);
+    assert.equal(changed.id, saved.id);
+    assert.deepEqual(content(changed), EXPECTED);
+    assert.notEqual(changed.image_path, saved.image_path);
+    assert.match(changed.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.jpg$`));
+    assert.deepEqual(await publicPhoto(changed.image_path), second.bytes);
+    // The old photo goes once the recipe no longer names it.
+    await waitFor(async () => (await bucketObject(saved.image_path)) === null, { what: "the old photo's removal" });
+    assert.equal(await publicPhoto(saved.image_path), null);
+
+    await app.execute("history.back()");
+    await waitForPage(app, { path: "/", route: "/" }, "the page before the editor");
+  });
+});
+
+describe("a photo the store does not take", () => {
+  test("a HEIC photo fails the save with one notification and writes nothing", async () => {
+    const heic = join(files, "urlaub.heic");
+    writeFileSync(heic, Buffer.from("000000186674797068656963000000006d69663168656963", "hex"));
+    const before = await recipesOf(member);
+
+    await load(app, "/recipes/new");
+    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
+    await typeInto(app, "#title", "Foto aus dem Urlaub");
+    await typeInto(app, 'input[aria-label="Zutat"]', "Tomaten");
+    await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', "Waschen.");
+    await attachFile(app, "#image", heic);
+    const type = await app.execute(`return document.getElementById("image").files[0]?.type ?? null`);
+    assert.notEqual(type, null, "the file is chosen");
+
+    await recordRequests(app);
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    const toasts = await waitForToast(app, SAVE_FAILED);
+    assert.deepEqual(toasts, [SAVE_FAILED]);
+    const s = await pageState(app);
+    assert.equal(s.path, "/recipes/new");
+    assert.equal((await formShown(app)).title, "Foto aus dem Urlaub");
+
+    // Nothing was sent that writes: no upload, no recipe.
+    const sent = await app.execute("return window.__requests");
+    assert.deepEqual(sent.filter((r) => !r.startsWith("GET ")), [], `requests: ${sent.join(", ")} (type ${type})`);
+    assert.deepEqual((await recipesOf(member)).map((r) => r.id), before.map((r) => r.id));
+  });
+});
