@@ -93,6 +93,20 @@ const EXPECTED = {
   steps: RECIPE.steps.map((s, n) => [s, n]),
 };
 
+/** The editor's form holding RECIPE, as `formShown` reads it (no photo picked). */
+const FORM = {
+  title: RECIPE.title,
+  description: RECIPE.description,
+  prepTime: String(RECIPE.prepTime),
+  servings: String(RECIPE.servings),
+  category: RECIPE.category,
+  tags: RECIPE.tags,
+  utensils: [RECIPE.utensil],
+  ingredients: RECIPE.ingredients.map((i) => [i.amount, i.label, i.name]),
+  steps: RECIPE.steps,
+  preview: null,
+};
+
 /** Marks the index-th match of `css` so that one selector reaches it; returns that selector. */
 async function nth(app, css, index) {
   const found = await app.execute(`
@@ -212,18 +226,7 @@ describe("a member writes and changes a recipe", () => {
       const form = await formShown(app);
       return form.preview?.startsWith("blob:") && form;
     }, { what: "the photo's preview" });
-    assert.deepEqual({ ...shown, preview: undefined }, {
-      title: RECIPE.title,
-      description: RECIPE.description,
-      prepTime: String(RECIPE.prepTime),
-      servings: String(RECIPE.servings),
-      category: RECIPE.category,
-      tags: RECIPE.tags,
-      utensils: [RECIPE.utensil],
-      ingredients: RECIPE.ingredients.map((i) => [i.amount, i.label, i.name]),
-      steps: RECIPE.steps,
-      preview: undefined,
-    });
+    assert.deepEqual({ ...shown, preview: null }, FORM);
     await app.execute("window.scrollTo(0, 0)");
     await saveScreenshot(app, "editor-new.png");
 
@@ -256,18 +259,7 @@ describe("a member writes and changes a recipe", () => {
       const form = await formShown(app);
       return form.title === RECIPE.title && form.category === RECIPE.category && form;
     }, { what: "the stored recipe in the form" });
-    assert.deepEqual(loaded, {
-      title: RECIPE.title,
-      description: RECIPE.description,
-      prepTime: String(RECIPE.prepTime),
-      servings: String(RECIPE.servings),
-      category: RECIPE.category,
-      tags: RECIPE.tags,
-      utensils: [RECIPE.utensil],
-      ingredients: RECIPE.ingredients.map((i) => [i.amount, i.label, i.name]),
-      steps: RECIPE.steps,
-      preview: null,
-    });
+    assert.deepEqual(loaded, FORM, "the stored recipe, without its photo");
 
     await attachFile(app, "#image", second.file);
     await waitFor(async () => (await formShown(app)).preview?.startsWith("blob:"), { what: "the new photo's preview" });

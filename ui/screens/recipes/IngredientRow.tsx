@@ -1,7 +1,7 @@
-import { Trash2Icon } from "lucide-react";
-import { Button, DropdownSelect, TextField } from "@ui/elements";
+import { DropdownSelect, TextField } from "@ui/elements";
 import type { IngredientRow as IngredientRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import { RemoveRowButton } from "./RemoveRowButton";
 import { unitChoices } from "./units";
 
 export type IngredientRowProps = {
@@ -44,16 +44,7 @@ export function IngredientRow({ row, onChange, onRemove, canRemove, autoFocus }:
         aria-label={t("components.ingredientRow.namePlaceholder")}
         onChange={(e) => onChange({ ...row, name: e.target.value })}
       />
-      <Button
-        variant="ghost"
-        size="icon"
-        className="shrink-0"
-        aria-label={t("components.ingredientRow.removeLabel")}
-        disabled={!canRemove}
-        onClick={onRemove}
-      >
-        <Trash2Icon />
-      </Button>
+      <RemoveRowButton label={t("components.ingredientRow.removeLabel")} canRemove={canRemove} onRemove={onRemove} />
     </div>
   );
 }

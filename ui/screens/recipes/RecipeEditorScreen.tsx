@@ -54,6 +54,20 @@ function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; 
   );
 }
 
+/** The rows of ingredients or steps under their title, with the button that adds one. */
+function RowSection(props: { testId: string; title: string; addLabel: string; onAdd: () => void; children: ReactNode }) {
+  return (
+    <section data-testid={props.testId} className="flex flex-col gap-3">
+      <Label>{props.title}</Label>
+      {props.children}
+      <Button variant="outline" size="small" className="self-start" onClick={props.onAdd}>
+        <PlusIcon />
+        {props.addLabel}
+      </Button>
+    </section>
+  );
+}
+
 /** A local address for the picked photo, given up when the photo is replaced or the screen closes. */
 function usePreviewUrl(file: File | null): string | null {
   const [url, setUrl] = useState<string | null>(null);
@@ -236,8 +250,12 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
 
             <Separator />
 
-            <section data-testid="ingredients" className="flex flex-col gap-3">
-              <Label>{t("recipe.editor.ingredientsTitle")}</Label>
+            <RowSection
+              testId="ingredients"
+              title={t("recipe.editor.ingredientsTitle")}
+              addLabel={t("recipe.editor.addIngredient")}
+              onAdd={ingredients.append}
+            >
               {form.ingredients.map((row) => (
                 <IngredientRow
                   key={row.key}
@@ -248,16 +266,16 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
                   onRemove={() => ingredients.remove(row.key)}
                 />
               ))}
-              <Button variant="outline" size="small" className="self-start" onClick={ingredients.append}>
-                <PlusIcon />
-                {t("recipe.editor.addIngredient")}
-              </Button>
-            </section>
+            </RowSection>
 
             <Separator />
 
-            <section data-testid="steps" className="flex flex-col gap-3">
-              <Label>{t("recipe.editor.stepsTitle")}</Label>
+            <RowSection
+              testId="steps"
+              title={t("recipe.editor.stepsTitle")}
+              addLabel={t("recipe.editor.addStep")}
+              onAdd={steps.append}
+            >
               {form.steps.map((row, index) => (
                 <StepRow
                   key={row.key}
@@ -269,11 +287,7 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
                   onRemove={() => steps.remove(row.key)}
                 />
               ))}
-              <Button variant="outline" size="small" className="self-start" onClick={steps.append}>
-                <PlusIcon />
-                {t("recipe.editor.addStep")}
-              </Button>
-            </section>
+            </RowSection>
 
             <Separator />
 

@@ -1,7 +1,7 @@
-import { Trash2Icon } from "lucide-react";
-import { Button, TextArea } from "@ui/elements";
+import { TextArea } from "@ui/elements";
 import type { StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import { RemoveRowButton } from "./RemoveRowButton";
 
 export type StepRowProps = {
   /** 1 for the first row. */
@@ -34,16 +34,7 @@ export function StepRow({ number, row, onChange, onRemove, canRemove, autoFocus 
         aria-label={t("components.stepRow.accessibilityLabel", { step: number })}
         onChange={(e) => onChange({ instruction: e.target.value })}
       />
-      <Button
-        variant="ghost"
-        size="icon"
-        className="shrink-0"
-        aria-label={t("components.stepRow.removeLabel")}
-        disabled={!canRemove}
-        onClick={onRemove}
-      >
-        <Trash2Icon />
-      </Button>
+      <RemoveRowButton label={t("components.stepRow.removeLabel")} canRemove={canRemove} onRemove={onRemove} />
     </div>
   );
 }
