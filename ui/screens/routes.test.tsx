@@ -9,7 +9,7 @@ vi.mock("@ui/backend/instance", async () => {
 
 beforeEach(() => setStore());
 
-/** The id the screen shown was opened with: the detail names it on its outermost element, placeholders show it. */
+/** The id the screen shown was opened with: the detail and the editor name it on their outermost element, placeholders show it. */
 const shownId = () =>
   document.querySelector<HTMLElement>("main [data-route]")?.dataset.recipeId ?? screen.queryByTestId("recipe-id")?.textContent;
 

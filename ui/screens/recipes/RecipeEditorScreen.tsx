@@ -166,7 +166,11 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
 
   const isNew = recipeId === null;
   return (
-    <div data-route={isNew ? "/recipes/new" : "/recipes/:id/edit"} className="mx-auto w-full max-w-3xl">
+    <div
+      data-route={isNew ? "/recipes/new" : "/recipes/:id/edit"}
+      data-recipe-id={recipeId ?? undefined}
+      className="mx-auto w-full max-w-3xl"
+    >
       <EscapeGoesBack />
       <Card>
         <CardHeader>
