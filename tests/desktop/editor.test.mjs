@@ -185,6 +185,43 @@ const formShown = (app) => app.execute(`
     preview: document.querySelector('img[alt="Preview"]')?.getAttribute("src") ?? null,
   };`);
 
+/** What the recipe's detail shows once it has loaded, and whether its photo has loaded. */
+const detailShown = (app) => waitFor(() => app.execute(`
+  const q = (s) => document.querySelector(s);
+  const photo = q('[data-testid="recipe-photo"]');
+  if (!q('[data-testid="recipe-detail"]') || !photo?.complete) return null;
+  const texts = (s) => [...document.querySelectorAll(s)].map((el) => el.textContent.trim());
+  return {
+    title: q("main h1").textContent,
+    author: q('[data-testid="recipe-author"]')?.textContent ?? null,
+    prepTime: q('[data-testid="recipe-prep-time"]')?.textContent ?? null,
+    badges: texts('[data-testid="recipe-badges"] > *'),
+    description: texts("main p").includes(arguments[0]),
+    utensils: q('[data-testid="recipe-utensils"]')?.textContent ?? null,
+    servings: q('[data-slot="number-stepper-value"]')?.textContent ?? null,
+    lines: [...document.querySelectorAll('[data-testid="ingredient-line"]')]
+      .map((line) => ["amount", "unit", "name"].map((part) => line.querySelector('[data-testid="ingredient-' + part + '"]').textContent)),
+    steps: texts('[data-testid="recipe-step"] p'),
+    photo: photo.getAttribute("src"),
+    photoLoaded: photo.naturalWidth > 0,
+  };`, RECIPE.description), { what: "the recipe's detail with its photo" });
+
+/** The detail of RECIPE showing the photo at `path`. */
+const DETAIL = (path) => ({
+  title: RECIPE.title,
+  author: "Test Mitglied",
+  prepTime: `${RECIPE.prepTime} Min`,
+  badges: [RECIPE.category, ...RECIPE.tags],
+  description: true,
+  utensils: RECIPE.utensil,
+  servings: String(RECIPE.servings),
+  // The stored unit codes, not the editor's labels.
+  lines: RECIPE.ingredients.map((i) => [i.amount, i.unit, i.name]),
+  steps: RECIPE.steps,
+  photo: `${emu.url}/storage/v1/object/public/recipe-images/${path}`,
+  photoLoaded: true,
+});
+
 /** Records the method and address of every request the page sends from now on. */
 const recordRequests = (app) => app.execute(`
   window.__requests = [];
@@ -245,6 +282,8 @@ describe("a member writes and changes a recipe", () => {
     assert.match(saved.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.png$`));
     assert.deepEqual(await bucketObject(saved.image_path), first.bytes);
     assert.deepEqual(await publicPhoto(saved.image_path), first.bytes);
+    assert.deepEqual(await detailShown(app), DETAIL(saved.image_path));
+    await saveScreenshot(app, "editor-saved.png");
   });
 
   test("stepping back from the detail does not return to the editor", async () => {
@@ -253,7 +292,9 @@ describe("a member writes and changes a recipe", () => {
   });
 
   test("a new photo replaces the old one, which leaves the bucket; everything else stays", async () => {
-    await load(app, `/recipes/${saved.id}/edit`);
+    await load(app, `/recipes/${saved.id}`);
+    await detailShown(app);
+    await app.click(await app.find('[data-testid="edit-recipe"]'));
     await waitForPage(app, { path: `/recipes/${saved.id}/edit`, route: "/recipes/:id/edit", member: true }, "the editor");
     const loaded = await waitFor(async () => {
       const form = await formShown(app);
@@ -272,12 +313,19 @@ describe("a member writes and changes a recipe", () => {
     assert.notEqual(changed.image_path, saved.image_path);
     assert.match(changed.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.jpg$`));
     assert.deepEqual(await publicPhoto(changed.image_path), second.bytes);
+    assert.deepEqual(await detailShown(app), DETAIL(changed.image_path));
     // The old photo goes once the recipe no longer names it.
     await waitFor(async () => (await bucketObject(saved.image_path)) === null, { what: "the old photo's removal" });
     assert.equal(await publicPhoto(saved.image_path), null);
 
-    await app.execute("history.back()");
-    await waitForPage(app, { path: "/", route: "/" }, "the page before the editor");
+    // One step back leads to the detail the editor was opened from, not to the editor.
+    await app.execute(`
+      window.__steps = [];
+      addEventListener("popstate", () => window.__steps.push(location.pathname), { capture: true });
+      history.back();`);
+    await waitFor(async () => (await app.execute("return window.__steps.length")) > 0, { what: "the step back" });
+    assert.deepEqual(await app.execute("return window.__steps"), [`/recipes/${saved.id}`]);
+    await waitForPage(app, { path: `/recipes/${saved.id}`, route: "/recipes/:id" }, "the detail before the editor");
   });
 });
 
