@@ -112,3 +112,9 @@ export function renderAt(path: string, earlier: readonly string[] = []) {
  * outermost element carries it as `data-route` ("/recipes/:id", "/favorites").
  */
 export const shownRoute = () => document.querySelector<HTMLElement>("main [data-route]")?.dataset.route ?? null;
+
+/** The notifications on screen (not those leaving), with their kind ("success", "error"). */
+export const shownToasts = () =>
+  [...document.querySelectorAll<HTMLElement>("[data-sonner-toast]")]
+    .filter((el) => el.dataset.removed !== "true")
+    .map((el) => ({ type: el.dataset.type, text: el.querySelector("[data-title]")?.textContent }));

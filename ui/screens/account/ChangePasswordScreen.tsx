@@ -1,5 +1,97 @@
-import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
+import { useState, type FormEvent } from "react";
+import { useNavigate } from "react-router";
+import { toast } from "sonner";
+import { Button, CardContent, CardHeader, CardTitle } from "@ui/elements";
+import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
+import { useSessionStore, WRONG_PASSWORD } from "@ui/state/session";
+import { t, type TextKey } from "@ui/texts";
+import { isStrongPassword } from "./isStrongPassword";
+import { LabeledField } from "./LabeledField";
+import { ProfileCard } from "./ProfileCard";
 
+type PasswordChange = { currentPassword: string; newPassword: string; confirmPassword: string };
+
+/** What is wrong with the entries, first failing check first; null when they may be sent. Nothing is trimmed. */
+export function passwordChangeProblem({ currentPassword, newPassword, confirmPassword }: PasswordChange): TextKey | null {
+  if (currentPassword === "") return "account.changePassword.errorCurrentPasswordRequired";
+  if (!isStrongPassword(newPassword)) return "account.changePassword.errorPasswordMin";
+  if (newPassword !== confirmPassword) return "account.changePassword.errorPasswordMismatch";
+  return null;
+}
+
+function failureText(error: unknown): TextKey {
+  return error instanceof Error && error.message === WRONG_PASSWORD
+    ? "account.changePassword.errorCurrentPasswordWrong"
+    : "account.changePassword.errorChangeFailed";
+}
+
+const EMPTY: PasswordChange = { currentPassword: "", newPassword: "", confirmPassword: "" };
+
+/** A new password for the signed-in member, confirmed by the current one. */
 export function ChangePasswordScreen() {
-  return <ScreenPlaceholder route="/profile/change-password" />;
+  const navigate = useNavigate();
+  const [fields, setFields] = useState<PasswordChange>(EMPTY);
+  const [busy, setBusy] = useState(false);
+
+  const field = (name: keyof PasswordChange) => ({
+    id: name,
+    type: "password",
+    value: fields[name],
+    onChange: (e: { target: { value: string } }) => setFields((f) => ({ ...f, [name]: e.target.value })),
+  });
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const problem = passwordChangeProblem(fields);
+    if (problem) {
+      toast.error(t(problem));
+      return;
+    }
+    setBusy(true);
+    try {
+      await useSessionStore.getState().updatePassword(fields.currentPassword, fields.newPassword);
+      toast.success(t("account.changePassword.successMessage"));
+      setFields(EMPTY);
+    } catch (error) {
+      toast.error(t(failureText(error)));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <ProfileCard route="/profile/change-password">
+      <EscapeGoesBack />
+      <CardHeader>
+        <CardTitle>{t("account.changePassword.title")}</CardTitle>
+      </CardHeader>
+      <CardContent>
+        <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
+          <LabeledField
+            {...field("currentPassword")}
+            label={t("account.changePassword.currentPasswordLabel")}
+            placeholder={t("account.changePassword.currentPasswordPlaceholder")}
+          />
+          <LabeledField
+            {...field("newPassword")}
+            label={t("account.changePassword.newPasswordLabel")}
+            placeholder={t("account.changePassword.newPasswordPlaceholder")}
+          />
+          <LabeledField
+            {...field("confirmPassword")}
+            label={t("account.changePassword.confirmPasswordLabel")}
+            placeholder={t("account.changePassword.confirmPasswordPlaceholder")}
+          />
+          <div className="flex items-center justify-between">
+            <Button variant="outline" onClick={() => void navigate(-1)}>
+              {t("common.cancel")}
+            </Button>
+            <Button type="submit" disabled={busy}>
+              {busy ? t("common.loading") : t("account.changePassword.submit")}
+            </Button>
+          </div>
+        </form>
+      </CardContent>
+    </ProfileCard>
+  );
 }

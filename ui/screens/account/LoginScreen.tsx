@@ -1,80 +1,69 @@
-import { useState, type FormEvent } from "react";
-import { Link, Navigate, useNavigate } from "react-router";
+import { useRef, useState, type FormEvent } from "react";
+import { Navigate, useNavigate } from "react-router";
 import { toast } from "sonner";
-import { Button, Card, CardContent, CardHeader, CardTitle, Label, TextField } from "@ui/elements";
+import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
+import { AuthCard } from "./AuthCard";
+import { authErrorText } from "./AuthErrorTexts";
+import { LabeledField } from "./LabeledField";
 
-function signInErrorText(error: unknown): string {
-  const message = error instanceof Error ? error.message : String(error);
-  if (message === "Invalid login credentials") return t("auth.login.errorInvalidCredentials");
-  if (message === "Email not confirmed") return t("auth.login.errorEmailNotConfirmed");
-  return t("auth.login.errorGeneric");
-}
-
-/** Sign-in with e-mail and password; a signed-in member is sent to the start. */
+/** Sign-in with e-mail and password; a signed-in member is sent on to the start. */
 export function LoginScreen() {
   const session = useSessionStore((s) => s.session);
   const isLoading = useSessionStore((s) => s.isLoading);
   const navigate = useNavigate();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
+  // The session of our own sign-in arrives before the sign-in call returns;
+  // the screen then goes to / itself, as a new history entry, instead of
+  // replacing /login as it does for a member who was signed in already.
+  const signingIn = useRef(false);
 
-  if (session) return <Navigate to="/" replace />;
+  if (session) return signingIn.current ? null : <Navigate to="/" replace />;
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    signingIn.current = true;
     try {
       await useSessionStore.getState().signIn(email, password);
       void navigate("/");
     } catch (error) {
-      toast.error(signInErrorText(error));
+      toast.error(authErrorText(error, "auth.login.errorGeneric"));
+    } finally {
+      signingIn.current = false;
     }
   };
 
   return (
-    <div data-route="/login" className="flex min-h-[calc(100vh-8rem)] items-center justify-center px-4">
-      <Card className="w-full max-w-md">
-        <CardHeader className="items-center text-center">
-          <img src="/logo-compact.png" alt="Kellenglanz" className="mx-auto mb-4 h-24 w-auto" />
-          <CardTitle>{t("auth.login.title")}</CardTitle>
-        </CardHeader>
-        <CardContent>
-          <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
-            <div className="flex flex-col gap-2">
-              <Label htmlFor="email">{t("auth.login.emailLabel")}</Label>
-              <TextField
-                id="email"
-                type="email"
-                value={email}
-                placeholder={t("auth.login.emailPlaceholder")}
-                disabled={isLoading}
-                onChange={(e) => setEmail(e.target.value)}
-              />
-            </div>
-            <div className="flex flex-col gap-2">
-              <Label htmlFor="password">{t("auth.login.passwordLabel")}</Label>
-              <TextField
-                id="password"
-                type="password"
-                value={password}
-                placeholder={t("auth.login.passwordPlaceholder")}
-                disabled={isLoading}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-            </div>
-            <Button type="submit" className="w-full" disabled={isLoading || !email || !password}>
-              {isLoading ? t("common.loading") : t("auth.login.submit")}
-            </Button>
-          </form>
-          <p className="mt-4 text-center text-sm text-muted-foreground">
-            {t("auth.login.noAccount")}{" "}
-            <Link to="/invite-code" className="text-link hover:underline">
-              {t("auth.login.register")}
-            </Link>
-          </p>
-        </CardContent>
-      </Card>
-    </div>
+    <AuthCard
+      route="/login"
+      title={t("auth.login.title")}
+      footer={{ text: t("auth.login.noAccount"), linkText: t("auth.login.register"), to: "/invite-code" }}
+    >
+      <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
+        <LabeledField
+          id="email"
+          type="email"
+          label={t("auth.login.emailLabel")}
+          value={email}
+          placeholder={t("auth.login.emailPlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <LabeledField
+          id="password"
+          type="password"
+          label={t("auth.login.passwordLabel")}
+          value={password}
+          placeholder={t("auth.login.passwordPlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <Button type="submit" className="w-full" disabled={isLoading || email === "" || password === ""}>
+          {isLoading ? t("common.loading") : t("auth.login.submit")}
+        </Button>
+      </form>
+    </AuthCard>
   );
 }

@@ -1,5 +1,117 @@
-import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
+import { useMemo, useState, type FormEvent } from "react";
+import { useNavigate } from "react-router";
+import { toast } from "sonner";
+import { Button } from "@ui/elements";
+import { useSessionStore } from "@ui/state/session";
+import { t, type TextKey } from "@ui/texts";
+import { AuthCard } from "./AuthCard";
+import { authErrorText } from "./AuthErrorTexts";
+import { isStrongPassword } from "./isStrongPassword";
+import { FieldRow, LabeledField } from "./LabeledField";
+import { useMorventFamiliesLoader } from "./MorventFamiliesLoader";
+import { MorventFamilyPicker } from "./MorventFamilyPicker";
 
+type Registration = { displayName: string; password: string; confirmPassword: string };
+
+/** What is wrong with the entries, first failing check first; null when they may be sent. */
+export function registrationProblem({ displayName, password, confirmPassword }: Registration): TextKey | null {
+  if (displayName.trim() === "") return "auth.register.errorDisplayName";
+  if (!isStrongPassword(password)) return "auth.register.errorPasswordMin";
+  if (password !== confirmPassword) return "auth.register.errorPasswordMismatch";
+  return null;
+}
+
+/**
+ * Creates the account: display name, e-mail, password twice and, if wanted,
+ * the Morvent family. Reached from the invitation code; leads to sign-in.
+ */
 export function RegisterScreen() {
-  return <ScreenPlaceholder route="/register" />;
+  const isLoading = useSessionStore((s) => s.isLoading);
+  const navigate = useNavigate();
+  const { families } = useMorventFamiliesLoader();
+  const options = useMemo(() => families.map((f) => ({ value: f.id, label: f.name })), [families]);
+  const [displayName, setDisplayName] = useState("");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmPassword, setConfirmPassword] = useState("");
+  const [familyId, setFamilyId] = useState<string | null>(null);
+
+  const incomplete = displayName.trim() === "" || email === "" || password === "" || confirmPassword === "";
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    const problem = registrationProblem({ displayName, password, confirmPassword });
+    if (problem) {
+      toast.error(t(problem));
+      return;
+    }
+    try {
+      await useSessionStore
+        .getState()
+        .signUp({ email, password, displayName: displayName.trim(), morventFamilyId: familyId });
+      toast.success(t("auth.register.successMessage"));
+      void navigate("/login");
+    } catch (error) {
+      toast.error(authErrorText(error, "auth.register.errorGeneric"));
+    }
+  };
+
+  return (
+    <AuthCard
+      route="/register"
+      title={t("auth.register.title")}
+      footer={{ text: t("auth.invite.alreadyRegistered"), linkText: t("auth.invite.toLogin"), to: "/login" }}
+      roomy
+    >
+      <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
+        <LabeledField
+          id="displayName"
+          label={t("auth.register.displayNameLabel")}
+          value={displayName}
+          placeholder={t("auth.register.displayNamePlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setDisplayName(e.target.value)}
+        />
+        <LabeledField
+          id="email"
+          type="email"
+          label={t("auth.register.emailLabel")}
+          value={email}
+          placeholder={t("auth.register.emailPlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <LabeledField
+          id="password"
+          type="password"
+          label={t("auth.register.passwordLabel")}
+          value={password}
+          placeholder={t("auth.register.passwordPlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        <LabeledField
+          id="confirmPassword"
+          type="password"
+          label={t("auth.register.confirmPasswordLabel")}
+          value={confirmPassword}
+          placeholder={t("auth.register.confirmPasswordPlaceholder")}
+          disabled={isLoading}
+          onChange={(e) => setConfirmPassword(e.target.value)}
+        />
+        <FieldRow htmlFor="morventFamily" label={t("auth.register.morventFamilyLabel")}>
+          <MorventFamilyPicker
+            id="morventFamily"
+            options={options}
+            value={familyId}
+            onChange={setFamilyId}
+            placeholder={t("auth.register.morventFamilyPlaceholder")}
+          />
+        </FieldRow>
+        <Button type="submit" className="w-full" disabled={isLoading || incomplete}>
+          {isLoading ? t("common.loading") : t("auth.register.submit")}
+        </Button>
+      </form>
+    </AuthCard>
+  );
 }

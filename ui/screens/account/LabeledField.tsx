@@ -1,0 +1,21 @@
+import type { ReactNode } from "react";
+import { Label, TextField, type TextFieldProps } from "@ui/elements";
+
+/** A label above what it names, 0.5rem apart. */
+export function FieldRow({ htmlFor, label, children }: { htmlFor?: string; label: string; children: ReactNode }) {
+  return (
+    <div className="flex flex-col gap-2">
+      <Label htmlFor={htmlFor}>{label}</Label>
+      {children}
+    </div>
+  );
+}
+
+/** A one-line field with its label above it; `id` ties the two together. */
+export function LabeledField({ id, label, ...input }: TextFieldProps & { id: string; label: string }) {
+  return (
+    <FieldRow htmlFor={id} label={label}>
+      <TextField id={id} {...input} />
+    </FieldRow>
+  );
+}
