@@ -12,8 +12,8 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDisplay, startApp, tempDir, waitFor, sleep } from "./webdriver.mjs";
 import {
-  api, newMember, sharedEmulator, signInOverHttp, SELECT, SINGLE, pageState, waitForPage, attachFile,
-  clickText, load, sendKeysTo, signInThroughForm, openUserMenu, clickMenuEntry, waitForNoDialog, saveScreenshot, KEY,
+  api, newMember, sharedEmulator, signInOverHttp, SELECT, SINGLE, pageState, waitForPage, typeInto, attachFile,
+  clickText, load, signInThroughForm, openUserMenu, clickMenuEntry, waitForNoDialog, saveScreenshot, KEY,
 } from "./interface.mjs";
 import { uniqueEmail } from "../emulator/helpers.mjs";
 
@@ -104,21 +104,9 @@ async function chooseFromUserMenu(app, entry) {
   await waitFor(async () => !(await app.execute(`return document.querySelector('[role="menu"]')`)), { what: "the menu to close" });
 }
 
-/**
- * Replaces a field's text as a user would: select all, delete, type. (Emptying
- * it through WebDriver's clear tells the page nothing, so a screen that
- * redraws before the first key puts its own value back.)
- */
-async function replaceText(app, css, text) {
-  // Control is held until the end of one sending, so the text goes in a second.
-  await sendKeysTo(app, css, `${CTRL}a`);
-  await sendKeysTo(app, css, `${KEY.backspace}${text}`);
-}
-const CTRL = "\uE009";
-
 /** Fills the fields by id. */
 async function fill(app, values) {
-  for (const [id, value] of Object.entries(values)) await replaceText(app, `#${id}`, value);
+  for (const [id, value] of Object.entries(values)) await typeInto(app, `#${id}`, value);
 }
 
 const fieldValues = (app, ids) => app.execute(`return arguments[0].map((id) => document.getElementById(id).value)`, ids);
@@ -127,7 +115,7 @@ const fieldValues = (app, ids) => app.execute(`return arguments[0].map((id) => d
 async function searchFamilies(app, search) {
   await app.click(await app.find("#morventFamily"));
   await waitFor(() => app.execute(`return document.querySelector("[cmdk-input]")`), { what: "the family search" });
-  await replaceText(app, "[cmdk-input]", search);
+  await typeInto(app, "[cmdk-input]", search);
   return waitFor(() => app.execute(`
     const input = document.querySelector("[cmdk-input]");
     if (input.value !== arguments[0]) return null;
@@ -192,11 +180,11 @@ describe("a visitor becomes a member", () => {
     await waitForPage(app, { path: "/invite-code", route: "/invite-code" }, "the invitation");
     assert.equal(await app.execute(`return document.querySelector("main form button[type=submit]").disabled`), true);
 
-    await replaceText(app, "#code", "MORVENT2020");
+    await typeInto(app, "#code", "MORVENT2020");
     await expectOnlyToast(app, TEXT.invalidCode, () => submit(app));
     assert.equal((await pageState(app)).path, "/invite-code");
 
-    await replaceText(app, "#code", "MORVENT2026");
+    await typeInto(app, "#code", "MORVENT2026");
     await submit(app);
     await waitForPage(app, { path: "/register", route: "/register" }, "the registration");
   });
@@ -216,7 +204,7 @@ describe("a visitor becomes a member", () => {
       [name, taken.email, password, password]);
 
     // The web view's own check: the form is not sent at all.
-    await replaceText(app, "#email", "keine-adresse");
+    await typeInto(app, "#email", "keine-adresse");
     const before = (await pageState(app)).toasts.length;
     await submit(app);
     await sleep(1000);
@@ -265,7 +253,7 @@ describe("a visitor becomes a member", () => {
     await expectOnlyToast(app, TEXT.wrongLogin, () => submit(app));
     assert.equal((await pageState(app)).path, "/login");
 
-    await replaceText(app, "#password", password);
+    await typeInto(app, "#password", password);
     await submit(app);
     await waitForPage(app, { path: "/", member: true }, "the member on /");
     assert.equal((await waitFor(async () => {
@@ -296,7 +284,7 @@ describe("a member looks after the profile", () => {
     assert.deepEqual(await fieldValues(app, ["displayName"]), ["Test Mitglied"]);
     assert.equal(await pickerText(app), "Optional auswählen...");
 
-    await replaceText(app, "#displayName", "  Paula Profil  ");
+    await typeInto(app, "#displayName", "  Paula Profil  ");
     assert.deepEqual(await searchFamilies(app, "tterrie"), { listed: ["Otterried"], more: null });
     await clickText(app, "[cmdk-item]", "Otterried");
 
@@ -377,7 +365,7 @@ describe("a member looks after the profile", () => {
     assert.deepEqual(await fieldValues(app, ids), ["Falsch2026", fresh, fresh]);
     assert.equal(await signsIn(member.email, member.password), true, "still the old password");
 
-    await replaceText(app, "#currentPassword", member.password);
+    await typeInto(app, "#currentPassword", member.password);
     await expectOnlyToast(app, TEXT.passwordChanged, () => submit(app));
     assert.deepEqual(await fieldValues(app, ids), ["", "", ""]);
     assert.equal(await signsIn(member.email, fresh), true);

@@ -79,11 +79,15 @@ export async function waitForToast(app, text, { timeout = 10000 } = {}) {
   }, { what: `the notification "${text}"`, timeout });
 }
 
-/** Empties a field and types `text` into it, as keys. */
+/**
+ * Replaces a field's text with `text`, as keys: select all, delete, type.
+ * (WebDriver's own clear empties a field without telling the page, so a
+ * screen that redraws before the first key puts its own value back.)
+ */
 export async function typeInto(app, css, text) {
-  const element = await app.find(css);
-  await app.command("POST", `/element/${idOf(element)}/clear`, {});
-  if (text !== "") await app.command("POST", `/element/${idOf(element)}/value`, { text });
+  // A modifier stays held until the end of one sending: the rest goes in a second.
+  await sendKeysTo(app, css, `${MODIFIER.ctrl}a`);
+  await sendKeysTo(app, css, `${KEY.backspace}${text}`);
 }
 
 /** Types keys into an element without clearing it first (WebDriver key codes allowed, e.g. "\uE007" Enter). */
