@@ -150,6 +150,14 @@ async function openAvatarMenu(app) {
       [...menu.querySelectorAll('[role="menuitem"]')].map((el) => el.textContent);`), { what: "the avatar menu" });
 }
 
+/** The app on the visitor's start; signed in through the form when `member` is given. */
+async function openApp(member) {
+  const app = await startApp({ display });
+  await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+  if (member) await signInThroughForm(app, member);
+  return app;
+}
+
 /** A picture file of `size` pixels in one colour. */
 function pictureFile(name, colour, size = 96) {
   const file = join(tempDir("kg-avatar-"), name);
@@ -166,8 +174,7 @@ describe("a visitor becomes a member", () => {
   const name = `Nora ${process.pid} Mitglied`;
 
   before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+    app = await openApp();
   });
   after(async () => {
     await app?.stop();
@@ -270,9 +277,7 @@ describe("a member looks after the profile", () => {
 
   before(async () => {
     member = await newMember(emulator.url);
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-    await signInThroughForm(app, member);
+    app = await openApp(member);
   });
   after(async () => {
     await app?.stop();
@@ -401,9 +406,7 @@ describe("a member deletes the account", () => {
     });
     assert.equal(created.status, 200, created.text);
     recipeId = created.json;
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-    await signInThroughForm(app, member);
+    app = await openApp(member);
   });
   after(async () => {
     await app?.stop();

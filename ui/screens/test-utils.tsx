@@ -2,7 +2,7 @@
 // chosen state, and records where the router went. The store keeps its real
 // shape; tests replace its operations with fakes through setState.
 import "@ui/elements/test-dom";
-import { render } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, useLocation, useNavigationType } from "react-router";
 import { vi } from "vitest";
 import type { ProfileWithFamily, Session } from "@ui/backend/records";
@@ -118,3 +118,14 @@ export const shownToasts = () =>
   [...document.querySelectorAll<HTMLElement>("[data-sonner-toast]")]
     .filter((el) => el.dataset.removed !== "true")
     .map((el) => ({ type: el.dataset.type, text: el.querySelector("[data-title]")?.textContent }));
+
+/** The input with this id. */
+export const field = (id: string) => document.getElementById(id) as HTMLInputElement;
+
+/** Puts texts into inputs by id, one change each, as pasting would. */
+export function fill(values: Record<string, string>) {
+  for (const [id, value] of Object.entries(values)) fireEvent.change(field(id), { target: { value } });
+}
+
+/** The button with this accessible name. */
+export const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;

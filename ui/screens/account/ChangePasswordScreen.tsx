@@ -6,7 +6,7 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { useSessionStore, WRONG_PASSWORD } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
 import { isStrongPassword } from "./isStrongPassword";
-import { LabeledField } from "./LabeledField";
+import { LabeledField, useTextFields } from "./LabeledField";
 import { ProfileCard } from "./ProfileCard";
 
 type PasswordChange = { currentPassword: string; newPassword: string; confirmPassword: string };
@@ -25,20 +25,11 @@ function failureText(error: unknown): TextKey {
     : "account.changePassword.errorChangeFailed";
 }
 
-const EMPTY: PasswordChange = { currentPassword: "", newPassword: "", confirmPassword: "" };
-
 /** A new password for the signed-in member, confirmed by the current one. */
 export function ChangePasswordScreen() {
   const navigate = useNavigate();
-  const [fields, setFields] = useState<PasswordChange>(EMPTY);
+  const { values: fields, bind, reset } = useTextFields({ currentPassword: "", newPassword: "", confirmPassword: "" });
   const [busy, setBusy] = useState(false);
-
-  const field = (name: keyof PasswordChange) => ({
-    id: name,
-    type: "password",
-    value: fields[name],
-    onChange: (e: { target: { value: string } }) => setFields((f) => ({ ...f, [name]: e.target.value })),
-  });
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -51,7 +42,7 @@ export function ChangePasswordScreen() {
     try {
       await useSessionStore.getState().updatePassword(fields.currentPassword, fields.newPassword);
       toast.success(t("account.changePassword.successMessage"));
-      setFields(EMPTY);
+      reset();
     } catch (error) {
       toast.error(t(failureText(error)));
     } finally {
@@ -68,17 +59,17 @@ export function ChangePasswordScreen() {
       <CardContent>
         <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
           <LabeledField
-            {...field("currentPassword")}
+            {...bind("currentPassword", "password")}
             label={t("account.changePassword.currentPasswordLabel")}
             placeholder={t("account.changePassword.currentPasswordPlaceholder")}
           />
           <LabeledField
-            {...field("newPassword")}
+            {...bind("newPassword", "password")}
             label={t("account.changePassword.newPasswordLabel")}
             placeholder={t("account.changePassword.newPasswordPlaceholder")}
           />
           <LabeledField
-            {...field("confirmPassword")}
+            {...bind("confirmPassword", "password")}
             label={t("account.changePassword.confirmPasswordLabel")}
             placeholder={t("account.changePassword.confirmPasswordPlaceholder")}
           />

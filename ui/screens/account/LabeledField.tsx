@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ChangeEvent, type ReactNode } from "react";
 import { Label, TextField, type TextFieldProps } from "@ui/elements";
 
 /** A label above what it names, 0.5rem apart. */
@@ -18,4 +18,22 @@ export function LabeledField({ id, label, ...input }: TextFieldProps & { id: str
       <TextField id={id} {...input} />
     </FieldRow>
   );
+}
+
+/**
+ * The texts of a form's one-line fields, by field id. `bind(id, type)` gives
+ * a field its id, type, value and change handler.
+ */
+export function useTextFields<Id extends string>(initial: Record<Id, string>) {
+  const [values, setValues] = useState(initial);
+  const bind = (id: Id, type = "text") => ({
+    id,
+    type,
+    value: values[id],
+    onChange: (event: ChangeEvent<HTMLInputElement>) => {
+      const value = event.target.value;
+      setValues((current) => ({ ...current, [id]: value }));
+    },
+  });
+  return { values, bind, reset: () => setValues(initial) };
 }

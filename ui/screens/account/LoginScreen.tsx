@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useRef, type FormEvent } from "react";
 import { Navigate, useNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button } from "@ui/elements";
@@ -6,15 +6,15 @@ import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { AuthCard } from "./AuthCard";
 import { authErrorText } from "./AuthErrorTexts";
-import { LabeledField } from "./LabeledField";
+import { LabeledField, useTextFields } from "./LabeledField";
 
 /** Sign-in with e-mail and password; a signed-in member is sent on to the start. */
 export function LoginScreen() {
   const session = useSessionStore((s) => s.session);
   const isLoading = useSessionStore((s) => s.isLoading);
   const navigate = useNavigate();
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
+  const { values, bind } = useTextFields({ email: "", password: "" });
+  const { email, password } = values;
   // The session of our own sign-in arrives before the sign-in call returns;
   // the screen then goes to / itself, as a new history entry, instead of
   // replacing /login as it does for a member who was signed in already.
@@ -43,22 +43,16 @@ export function LoginScreen() {
     >
       <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <LabeledField
-          id="email"
-          type="email"
+          {...bind("email", "email")}
           label={t("auth.login.emailLabel")}
-          value={email}
           placeholder={t("auth.login.emailPlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setEmail(e.target.value)}
         />
         <LabeledField
-          id="password"
-          type="password"
+          {...bind("password", "password")}
           label={t("auth.login.passwordLabel")}
-          value={password}
           placeholder={t("auth.login.passwordPlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setPassword(e.target.value)}
         />
         <Button type="submit" className="w-full" disabled={isLoading || email === "" || password === ""}>
           {isLoading ? t("common.loading") : t("auth.login.submit")}

@@ -7,7 +7,7 @@ import { t, type TextKey } from "@ui/texts";
 import { AuthCard } from "./AuthCard";
 import { authErrorText } from "./AuthErrorTexts";
 import { isStrongPassword } from "./isStrongPassword";
-import { FieldRow, LabeledField } from "./LabeledField";
+import { FieldRow, LabeledField, useTextFields } from "./LabeledField";
 import { useMorventFamiliesLoader } from "./MorventFamiliesLoader";
 import { MorventFamilyPicker } from "./MorventFamilyPicker";
 
@@ -30,10 +30,8 @@ export function RegisterScreen() {
   const navigate = useNavigate();
   const { families } = useMorventFamiliesLoader();
   const options = useMemo(() => families.map((f) => ({ value: f.id, label: f.name })), [families]);
-  const [displayName, setDisplayName] = useState("");
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
-  const [confirmPassword, setConfirmPassword] = useState("");
+  const { values, bind } = useTextFields({ displayName: "", email: "", password: "", confirmPassword: "" });
+  const { displayName, email, password, confirmPassword } = values;
   const [familyId, setFamilyId] = useState<string | null>(null);
 
   const incomplete = displayName.trim() === "" || email === "" || password === "" || confirmPassword === "";
@@ -65,39 +63,28 @@ export function RegisterScreen() {
     >
       <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <LabeledField
-          id="displayName"
+          {...bind("displayName")}
           label={t("auth.register.displayNameLabel")}
-          value={displayName}
           placeholder={t("auth.register.displayNamePlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setDisplayName(e.target.value)}
         />
         <LabeledField
-          id="email"
-          type="email"
+          {...bind("email", "email")}
           label={t("auth.register.emailLabel")}
-          value={email}
           placeholder={t("auth.register.emailPlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setEmail(e.target.value)}
         />
         <LabeledField
-          id="password"
-          type="password"
+          {...bind("password", "password")}
           label={t("auth.register.passwordLabel")}
-          value={password}
           placeholder={t("auth.register.passwordPlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setPassword(e.target.value)}
         />
         <LabeledField
-          id="confirmPassword"
-          type="password"
+          {...bind("confirmPassword", "password")}
           label={t("auth.register.confirmPasswordLabel")}
-          value={confirmPassword}
           placeholder={t("auth.register.confirmPasswordPlaceholder")}
           disabled={isLoading}
-          onChange={(e) => setConfirmPassword(e.target.value)}
         />
         <FieldRow htmlFor="morventFamily" label={t("auth.register.morventFamilyLabel")}>
           <MorventFamilyPicker

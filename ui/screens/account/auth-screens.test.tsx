@@ -4,7 +4,7 @@ import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeFetch } from "@ui/backend/testing";
 import { useSessionStore } from "@ui/state/session";
-import { renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
+import { button, field, fill, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
 
 const service = vi.hoisted(() => ({ fetch: undefined as unknown as FakeFetch }));
 vi.mock("@ui/backend/instance", async () => {
@@ -17,11 +17,6 @@ vi.mock("@ui/backend/instance", async () => {
 beforeEach(() => setStore());
 afterEach(() => act(() => void toast.dismiss()));
 
-const field = (id: string) => document.getElementById(id) as HTMLInputElement;
-const fill = (values: Record<string, string>) => {
-  for (const [id, value] of Object.entries(values)) fireEvent.change(field(id), { target: { value } });
-};
-const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
 const toasts = shownToasts;
 const footerLink = () => document.querySelector<HTMLAnchorElement>("main p a");
 

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeFetch } from "@ui/backend/testing";
 import { publicAvatarUrl } from "@ui/backend/storage";
 import { useSessionStore, WRONG_PASSWORD, type ProfileChanges } from "@ui/state/session";
-import { annaProfile, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
+import { button, field, fill, annaProfile, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
 
 const service = vi.hoisted(() => ({ fetch: undefined as unknown as FakeFetch }));
 vi.mock("@ui/backend/instance", async () => {
@@ -18,11 +18,6 @@ vi.mock("@ui/backend/instance", async () => {
 beforeEach(() => setStore());
 afterEach(() => act(() => void toast.dismiss()));
 
-const field = (id: string) => document.getElementById(id) as HTMLInputElement;
-const fill = (values: Record<string, string>) => {
-  for (const [id, value] of Object.entries(values)) fireEvent.change(field(id), { target: { value } });
-};
-const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
 const main = () => document.querySelector("main")!;
 const initials = () => main().querySelector('[data-slot="member-avatar-initials"]');
 
