@@ -432,5 +432,13 @@ describe("a member deletes the account", () => {
     assert.equal(kept.author, null);
     assert.equal(await profileOf(member.id), null);
     assert.equal(await signsIn(member.email, member.password), false);
+
+    // The recipe's own page still shows it, with no author line.
+    await load(app, `/recipes/${recipeId}`);
+    const shown = await waitFor(() => app.execute(`
+      const h1 = document.querySelector("main h1");
+      return h1 && { title: h1.textContent, author: Boolean(document.querySelector('[data-testid="recipe-author"]')) };`),
+    { what: "the recipe's page" });
+    assert.deepEqual(shown, { title, author: false });
   });
 });
