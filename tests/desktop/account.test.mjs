@@ -286,7 +286,7 @@ describe("a member looks after the profile", () => {
   test("changes name, family and picture; the picture is served by the emulator and shown in the header", async () => {
     await chooseFromUserMenu(app, "Profil bearbeiten");
     await waitForPage(app, { path: "/profile/edit", route: "/profile/edit" }, "the profile editor");
-    assert.deepEqual(await fieldValues(app, ["displayName"]), ["Test Mitglied"]);
+    await waitFor(async () => (await fieldValues(app, ["displayName"]))[0] === "Test Mitglied", { what: "the member's name" });
     assert.equal(await pickerText(app), "Optional auswählen...");
 
     await typeInto(app, "#displayName", "  Paula Profil  ");
@@ -340,7 +340,8 @@ describe("a member looks after the profile", () => {
     await waitForPage(app, { path: "/profile/edit", route: "/profile/edit" }, "the profile editor");
     const stored = await waitFor(async () => (await editorAvatar(app)).picture, { what: "the stored picture" });
     assert.equal(stored, avatarUrl(`${member.id}/avatar.png`));
-    assert.equal(await pickerText(app), "Otterried");
+    // The family's name shows once the families have arrived.
+    await waitFor(async () => (await pickerText(app)) === "Otterried", { what: "the chosen family" });
 
     assert.deepEqual(await openAvatarMenu(app), ["Profilbild ändern", "Profilbild entfernen"]);
     await clickText(app, '[role="menu"] [role="menuitem"]', "Profilbild entfernen");
