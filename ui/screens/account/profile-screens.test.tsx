@@ -2,18 +2,12 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeFetch } from "@ui/backend/testing";
 import { publicAvatarUrl } from "@ui/backend/storage";
 import { useSessionStore, WRONG_PASSWORD, type ProfileChanges } from "@ui/state/session";
-import { button, field, fill, annaProfile, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
+import { annaProfile, button, field, fill, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
+import { service } from "./test-backend";
 
-const service = vi.hoisted(() => ({ fetch: undefined as unknown as FakeFetch }));
-vi.mock("@ui/backend/instance", async () => {
-  const { createTestClient } = await import("@ui/backend/testing");
-  const test = createTestClient();
-  service.fetch = test.fetch;
-  return { backend: test.client };
-});
+vi.mock("@ui/backend/instance", () => import("./test-backend"));
 
 beforeEach(() => setStore());
 afterEach(() => act(() => void toast.dismiss()));
