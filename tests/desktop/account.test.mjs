@@ -63,6 +63,8 @@ async function familyNamed(name) {
 const signsIn = (email, password) => signInOverHttp(emulator.url, { email, password }).then(() => true, () => false);
 
 const avatarUrl = (path) => `${emulator.url}/storage/v1/object/public/avatars/${path}`;
+// The address the app shows a member's own picture under: versioned by the profile's change time.
+const shownAvatarUrl = (profile) => `${avatarUrl(profile.avatar_path)}?v=${encodeURIComponent(profile.updated_at)}`;
 
 // ---- The page -----------------------------------------------------------------
 
@@ -130,7 +132,7 @@ const pickerText = (app) => app.execute(`return document.getElementById("morvent
 const headerAvatar = (app) => app.execute(`
   const trigger = document.querySelector('[data-testid="user-menu-trigger"]');
   const img = trigger?.querySelector("img");
-  return { picture: img && img.complete && img.naturalWidth > 0 ? img.src : null,
+  return { picture: img && img.complete && img.naturalWidth > 0 ? img.src : null, width: img?.naturalWidth ?? 0,
            initials: trigger?.querySelector('[data-slot="member-avatar-initials"]')?.textContent ?? null };`);
 
 /** The editor's avatar: its picture's address once loaded, else its initials. */
@@ -318,10 +320,23 @@ describe("a member looks after the profile", () => {
       const a = await headerAvatar(app);
       return a.picture && a;
     }, { what: "the picture in the header" });
-    assert.equal(header.picture, avatarUrl(profile.avatar_path));
+    assert.equal(header.picture, shownAvatarUrl(profile));
+    assert.equal(header.width, 96);
     // The screen stays, as it was.
     assert.deepEqual(await fieldValues(app, ["displayName"]), ["  Paula Profil  "]);
     await saveScreenshot(app, "profile-edit.png");
+
+    // Another picture of the same type overwrites the same object; the
+    // header shows the new one, not the old one from the web view's cache.
+    await attachFile(app, '[data-testid="avatar-file-input"]', pictureFile("avatar.png", "#E76E50", 120));
+    await expectOnlyToast(app, TEXT.profileSaved, () => submit(app));
+    const replaced = await profileOf(member.id);
+    assert.equal(replaced.avatar_path, profile.avatar_path);
+    const newHeader = await waitFor(async () => {
+      const a = await headerAvatar(app);
+      return a.width === 120 && a;
+    }, { what: "the new picture in the header" });
+    assert.equal(newHeader.picture, shownAvatarUrl(replaced));
   });
 
   test("/profile shows the changed profile", async () => {
@@ -339,7 +354,7 @@ describe("a member looks after the profile", () => {
     await clickText(app, "main a", "Profil bearbeiten");
     await waitForPage(app, { path: "/profile/edit", route: "/profile/edit" }, "the profile editor");
     const stored = await waitFor(async () => (await editorAvatar(app)).picture, { what: "the stored picture" });
-    assert.equal(stored, avatarUrl(`${member.id}/avatar.png`));
+    assert.equal(stored, shownAvatarUrl(await profileOf(member.id)));
     // The family's name shows once the families have arrived.
     await waitFor(async () => (await pickerText(app)) === "Otterried", { what: "the chosen family" });
 

@@ -67,4 +67,12 @@ describe("public URLs", () => {
   ])("$path", ({ fn, path, url }) => {
     expect(fn(path)).toBe(url);
   });
+
+  it("puts a picture's version into the query, so a replaced picture under the same path is fetched anew", () => {
+    const at = (version?: string | null) => publicAvatarUrl("u1/avatar.jpg", version);
+    expect(at("2026-12-15T10:00:00.000Z")).toBe(`${base}/avatars/u1/avatar.jpg?v=2026-12-15T10%3A00%3A00.000Z`);
+    expect(at("2026-12-15T10:05:00.000Z")).not.toBe(at("2026-12-15T10:00:00.000Z"));
+    expect(at(null)).toBe(`${base}/avatars/u1/avatar.jpg`);
+    expect(at()).toBe(`${base}/avatars/u1/avatar.jpg`);
+  });
 });

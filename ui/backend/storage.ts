@@ -15,9 +15,16 @@ export function publicRecipeImageUrl(path: string): string {
   return publicObjectUrl(storageEndpoint, RECIPE_IMAGES_BUCKET, path);
 }
 
-/** Public URL of an object (its `avatar_path`) in the bucket "avatars". */
-export function publicAvatarUrl(path: string): string {
-  return publicObjectUrl(storageEndpoint, AVATARS_BUCKET, path);
+/**
+ * Public URL of an object (its `avatar_path`) in the bucket "avatars". A
+ * member's new picture of the same type overwrites the old object under the
+ * same path, which the web view may still hold in its cache; `version` (the
+ * profile's `updated_at`) goes into the query so that a changed profile
+ * fetches its picture anew. The file store ignores the query.
+ */
+export function publicAvatarUrl(path: string, version?: string | null): string {
+  const url = publicObjectUrl(storageEndpoint, AVATARS_BUCKET, path);
+  return version ? `${url}?v=${encodeURIComponent(version)}` : url;
 }
 
 export const IMAGE_TYPES: readonly string[] = ["image/jpeg", "image/png", "image/webp", "image/gif"];

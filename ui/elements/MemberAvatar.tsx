@@ -8,6 +8,8 @@ export type MemberAvatarProps = {
   name: string;
   /** Stored picture path (`avatar_path`) in the avatars bucket. */
   path?: string | null;
+  /** The picture's version, the profile's `updated_at` where known (see publicAvatarUrl). */
+  version?: string | null;
   /** A ready picture address (e.g. a local preview); wins over `path`. */
   src?: string | null;
   /** Diameter as a CSS length. */
@@ -27,13 +29,14 @@ export type MemberAvatarProps = {
 export function MemberAvatar({
   name,
   path,
+  version,
   src,
   size = "2rem",
   textSize = "0.875rem",
   alt = "",
   className,
 }: MemberAvatarProps) {
-  const address = src ? src : path ? publicAvatarUrl(path) : null;
+  const address = src ? src : path ? publicAvatarUrl(path, version) : null;
   const color = avatarColor(name);
   return (
     <Avatar.Root

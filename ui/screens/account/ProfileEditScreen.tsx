@@ -24,7 +24,7 @@ import { MorventFamilyPicker } from "./MorventFamilyPicker";
 import { ProfileCard } from "./ProfileCard";
 
 function storedPicture(profile: ProfileWithFamily | null): string | null {
-  return profile?.avatar_path ? publicAvatarUrl(profile.avatar_path) : null;
+  return profile?.avatar_path ? publicAvatarUrl(profile.avatar_path, profile.updated_at) : null;
 }
 
 /**

@@ -46,6 +46,7 @@ function MemberCard() {
         <MemberAvatar
           name={profile?.display_name || "?"}
           path={profile?.avatar_path ?? null}
+          version={profile?.updated_at}
           size="5rem"
           textSize="1.5rem"
           className="mx-auto"

@@ -28,7 +28,13 @@ export function UserMenu() {
           data-testid="user-menu-trigger"
           className="rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
         >
-          <MemberAvatar name={name} path={profile?.avatar_path ?? null} size="2rem" alt={name} />
+          <MemberAvatar
+            name={name}
+            path={profile?.avatar_path ?? null}
+            version={profile?.updated_at}
+            size="2rem"
+            alt={name}
+          />
         </MenuTrigger>
         <MenuContent align="end" className="w-48">
           <MenuItem onSelect={() => navigate("/info")}>
