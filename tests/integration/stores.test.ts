@@ -33,6 +33,16 @@ async function serviceRead<T = Record<string, unknown>>(table: string, query: st
   return (await response.json()) as T[];
 }
 
+async function serviceWrite<T = Record<string, unknown>>(table: string, rows: unknown[], columns: string): Promise<T[]> {
+  const response = await fetch(`${EMULATOR_URL}/rest/v1/${table}?select=${columns}`, {
+    method: "POST",
+    headers: { apikey: serviceKey, Authorization: `Bearer ${serviceKey}`, "Content-Type": "application/json", Prefer: "return=representation" },
+    body: JSON.stringify(rows),
+  });
+  expect(response.status).toBe(201);
+  return (await response.json()) as T[];
+}
+
 async function objectBytes(bucket: string, path: string): Promise<Uint8Array | null> {
   const response = await fetch(`${EMULATOR_URL}/storage/v1/object/public/${bucket}/${path}`);
   if (!response.ok) return null;
@@ -210,6 +220,30 @@ describe.skipIf(!hasEmulator || !serviceKey)("stores on the emulator", () => {
 
     await fan.session.getState().signOut();
     expect(fan.favorites.getState().favoriteRecipeIds.size).toBe(0);
+  });
+
+  it("shows every one of 400 favourites, newest first, although one read of them all is refused", async () => {
+    const fan = await newMember("many-favourites");
+    // 400 recipes of the author, one minute apart, dated long ago so that
+    // they stand at the end of every newest-first list.
+    const created = (n: number) => new Date(Date.UTC(2001, 0, 1, 0, n)).toISOString();
+    const rows = Array.from({ length: 400 }, (_, n) => ({ title: `Vorrat ${n}`, servings: 2, author_id: author.id, created_at: created(n) }));
+    const inserted = await serviceWrite<{ id: string; created_at: string }>("recipes", rows, "id,created_at");
+    expect(inserted).toHaveLength(400);
+    const { error } = await fan.client.from("favorites").insert(inserted.map((r) => ({ user_id: fan.id, recipe_id: r.id })));
+    expect(error).toBeNull();
+
+    // The whole list in one address is more than the service takes.
+    const oneRead = await fetch(`${EMULATOR_URL}/rest/v1/recipes?${new URLSearchParams({ select: "id", id: `in.(${inserted.map((r) => r.id).join(",")})` })}`, {
+      headers: { apikey: serviceKey, Authorization: `Bearer ${serviceKey}` },
+    }).then((r) => r.status, () => 0);
+    expect(oneRead === 0 || oneRead >= 400).toBe(true);
+
+    await fan.favorites.getState().fetchFavoriteRecipes();
+    const newestFirst = [...inserted].sort((a, b) => b.created_at.localeCompare(a.created_at)).map((r) => r.id);
+    expect(fan.favorites.getState().favoriteRecipeIds.size).toBe(400);
+    expect(fan.favorites.getState().favoriteRecipes.map((r) => r.id)).toEqual(newestFirst);
+    expect(fan.favorites.getState().favoriteRecipes.every((r) => r.favorites_count === 1)).toBe(true);
   });
 
   it("adds and deletes a comment", async () => {

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
 import type { User } from "@ui/backend/records";
 import { RecipeListSelect } from "@ui/backend/selects";
-import { createFavoritesStore, resetFavoritesOnSignOut, type FavoritesStoreHook } from "./favorites";
+import { createFavoritesStore, ID_LIST_BUDGET, idBatches, resetFavoritesOnSignOut, type FavoritesStoreHook } from "./favorites";
 import { createRecipeStore, type RecipeStoreHook, type RecipeSummary } from "./recipes";
 import { createFakeClient, deferred, member, refusal, settle, type FakeClient } from "./testing";
 
@@ -57,7 +57,7 @@ describe("fetchFavoriteRecipes", () => {
     marks.resolve({ data: [{ recipe_id: "r1" }, { recipe_id: "r3" }, { recipe_id: "r1" }], error: null });
     await loading;
     expect(fake.calls[0]).toMatchObject({ columns: "recipe_id", filters: { user_id: "u-anna" } });
-    expect(fake.calls[1]).toMatchObject({ columns: RecipeListSelect, filters: { id: ["r1", "r3", "r1"] }, order: ["created_at.desc"] });
+    expect(fake.calls[1]).toMatchObject({ columns: RecipeListSelect, filters: { id: ["r1", "r3"] }, order: ["created_at.desc"] });
     expect(ids()).toEqual(["r1", "r3"]);
     expect(store.getState().favoriteRecipes.map((r) => [r.id, r.favorites_count])).toEqual([["r3", 5], ["r1", 1]]);
     expect(store.getState().isLoading).toBe(false);
@@ -100,6 +100,64 @@ describe("fetchFavoriteRecipes", () => {
     expect(ids()).toEqual(["r2"]);
     expect(listed()).toEqual(["old"]);
     expect(store.getState().isLoading).toBe(false);
+  });
+
+  describe("many favourites", () => {
+    const uuid = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+        // The list between the parentheses of `id=in.(...)`, as the address carries it.
+    const encodedLength = (items: string[]) => new URLSearchParams([["", items.join(",")]]).toString().length - 1;
+
+    it("splits the ids into reads whose encoded list fits the budget, each id once, in order", () => {
+      const ids = Array.from({ length: 400 }, (_, n) => uuid(n));
+      const batches = idBatches(ids);
+      expect(batches.length).toBeGreaterThan(1);
+      expect(batches.flat()).toEqual(ids);
+      for (const batch of batches) expect(encodedLength(batch)).toBeLessThanOrEqual(ID_LIST_BUDGET);
+      expect(idBatches([])).toEqual([]);
+      expect(idBatches(["a", "b"])).toEqual([["a", "b"]]);
+    });
+
+    it("counts ids that the list quotes at their quoted, encoded length", () => {
+      const odd = 'a,(b)"c';
+      const batches = idBatches(Array.from({ length: 300 }, (_, n) => `${odd}${n}`), 1000);
+      expect(batches.length).toBeGreaterThan(2);
+      for (const batch of batches) {
+        const quoted = batch.map((id) => `"${id.replace(/[\\"]/g, (c) => `\\${c}`)}"`);
+        expect(encodedLength(quoted)).toBeLessThanOrEqual(1000);
+      }
+    });
+
+    it("reads every share and joins the answers newest first, whatever the zone", async () => {
+      const ids = Array.from({ length: 250 }, (_, n) => uuid(n));
+      fake.on({ kind: "select", target: "favorites" }, { data: ids.map((recipe_id) => ({ recipe_id })), error: null });
+      // Recipe n was created n minutes after 10:00 UTC; answers write times in different zones.
+      const created = (n: number) => new Date(Date.UTC(2025, 0, 1, 10, n)).toISOString();
+      const inZone = (n: number) => (n % 2 ? created(n) : created(n).replace(".000Z", "").replace(/T(\d{2})/, (_, h) => `T${String(Number(h) + 2).padStart(2, "0")}`) + ".000123+02:00");
+      fake.on({ kind: "select", target: "recipes" }, (call) => {
+        const asked = (call.filters.id as string[]).map((id) => Number(id.slice(-12)));
+        const rows = asked.sort((a, b) => b - a).map((n) => ({ ...summary(uuid(n), n % 3), created_at: inZone(n) }));
+        return { data: rows, error: null };
+      });
+      await store.getState().fetchFavoriteRecipes();
+      const reads = fake.callsOf("select", "recipes");
+      expect(reads.length).toBeGreaterThan(1);
+      expect(reads.flatMap((c) => c.filters.id as string[]).sort()).toEqual([...ids].sort());
+      expect(listed()).toEqual([...ids].reverse());
+      expect(store.getState().favoriteRecipeIds.size).toBe(250);
+    });
+
+    it("fails as a whole when one share is refused, keeping the list it had", async () => {
+      store.setState({ favoriteRecipes: [summary("old", 1)] });
+      const ids = Array.from({ length: 250 }, (_, n) => uuid(n));
+      fake.on({ kind: "select", target: "favorites" }, { data: ids.map((recipe_id) => ({ recipe_id })), error: null });
+      let reads = 0;
+      fake.on({ kind: "select", target: "recipes" }, () =>
+        ++reads === 2 ? { data: null, error: refusal("URI too long", 414) } : { data: [], error: null },
+      );
+      await expect(store.getState().fetchFavoriteRecipes()).rejects.toThrow("URI too long");
+      expect(listed()).toEqual(["old"]);
+      expect(store.getState().isLoading).toBe(false);
+    });
   });
 
   it("drops answers that arrive after the member signed out", async () => {

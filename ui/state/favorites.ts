@@ -6,6 +6,7 @@
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { backend } from "@ui/backend/instance";
 import type { Id, User } from "@ui/backend/records";
+import { inList } from "@ui/backend/query";
 import { RecipeListSelect } from "@ui/backend/selects";
 import { busyFlag, failureOf, type StoreClient } from "./client";
 import { toRecipeSummary, useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
@@ -41,6 +42,68 @@ function withMark(ids: ReadonlySet<Id>, recipeId: Id, marked: boolean): Set<Id> 
   return next;
 }
 
+/**
+ * Room for the ids of one `in` filter, counted as the address carries them
+ * (percent-encoded, with the encoded comma between them). Together with the
+ * select list this keeps a read well below the 8 KiB that the service and
+ * common gateways accept as an address.
+ */
+export const ID_LIST_BUDGET = 4000;
+const ENCODED_COMMA = "%2C";
+
+/** Splits ids into shares whose encoded `in` list fits into the budget; order kept. */
+export function idBatches(ids: readonly Id[], budget: number = ID_LIST_BUDGET): Id[][] {
+  const batches: Id[][] = [];
+  let batch: Id[] = [];
+  let used = 0;
+  for (const id of ids) {
+    // The id as the list writes it (quoted where needed), encoded, plus the comma.
+    const cost = new URLSearchParams([["", inList([id]).slice(1, -1)]]).toString().length - 1 + ENCODED_COMMA.length;
+    if (batch.length > 0 && used + cost > budget) {
+      batches.push(batch);
+      batch = [];
+      used = 0;
+    }
+    batch.push(id);
+    used += cost;
+  }
+  if (batch.length > 0) batches.push(batch);
+  return batches;
+}
+
+/**
+ * Microseconds since 1970 of an ISO 8601 timestamp as the service writes it
+ * ("2025-03-01T10:00:00.123456+00:00", "...Z", fraction and offset
+ * optional); NaN when it is not one.
+ */
+function timestampMicros(text: string): number {
+  const m = /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}(?::?\d{2})?)?$/.exec(text);
+  if (!m) return Number.NaN;
+  const [, y, mo, d, h, mi, s, fraction = "", zone = "Z"] = m;
+  let offsetMinutes = 0;
+  if (zone !== "Z") {
+    const sign = zone.startsWith("-") ? -1 : 1;
+    const digits = zone.slice(1).replace(":", "");
+    offsetMinutes = sign * (Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2, 4) || "0"));
+  }
+  const millis = Date.UTC(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s)) - offsetMinutes * 60_000;
+  return millis * 1000 + Number(fraction.slice(0, 6).padEnd(6, "0"));
+}
+
+/**
+ * Joins the answers of several reads into one list, newest `created_at`
+ * first. The sort is stable, so recipes of equal time keep the order in
+ * which they came; a time that can't be read sorts last.
+ */
+function newestFirst<T extends { created_at: string }>(rows: readonly T[]): T[] {
+  const keyed = rows.map((row) => ({ row, time: timestampMicros(row.created_at) }));
+  keyed.sort((a, b) => {
+    if (Number.isNaN(a.time) || Number.isNaN(b.time)) return Number(Number.isNaN(a.time)) - Number(Number.isNaN(b.time));
+    return b.time - a.time;
+  });
+  return keyed.map((entry) => entry.row);
+}
+
 export function createFavoritesStore(client: StoreClient, currentUser: () => User | null, recipeList: RecipeListAccess): FavoritesStoreHook {
   return create<FavoritesStore>()((set, get) => {
     const whileLoading = busyFlag((isLoading) => set({ isLoading }));
@@ -69,16 +132,21 @@ export function createFavoritesStore(client: StoreClient, currentUser: () => Use
             set({ favoriteRecipeIds: new Set(), favoriteRecipes: [] });
             return;
           }
-          set({ favoriteRecipeIds: new Set(ids) });
+          const unique = new Set(ids);
+          set({ favoriteRecipeIds: unique });
 
-          const { data, error } = await client
-            .from("recipes")
-            .select(RecipeListSelect)
-            .in("id", ids)
-            .order("created_at", { ascending: false });
-          if (error) throw error;
+          // One read per share of the ids, so that no request outgrows the
+          // address length that the service and gateways accept.
+          const answers = await Promise.all(
+            idBatches([...unique]).map((batch) =>
+              client.from("recipes").select(RecipeListSelect).in("id", batch).order("created_at", { ascending: false }),
+            ),
+          );
+          const refused = answers.find((answer) => answer.error);
+          if (refused?.error) throw refused.error;
           if (!stillSignedIn(user.id)) return;
-          set({ favoriteRecipes: (data ?? []).map(toRecipeSummary) });
+          const rows = answers.flatMap((answer) => answer.data ?? []);
+          set({ favoriteRecipes: newestFirst(rows).map(toRecipeSummary) });
         });
       },
 
