@@ -1,7 +1,166 @@
-import { ScreenPlaceholder } from "@ui/screens/ScreenPlaceholder";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useNavigate } from "react-router";
+import { Tabs } from "radix-ui";
+import { BookOpenIcon, HeartIcon } from "lucide-react";
+import type { Id } from "@ui/backend/records";
+import { Card } from "@ui/elements";
+import { useCategories, useFavoritesStore, useRecipeStore, useSessionStore } from "@ui/state";
+import { t } from "@ui/texts";
+import { CategoryFilter } from "./CategoryFilter";
+import { filterRecipes, type RecipeSort } from "./filterRecipes";
+import { PageNavigator } from "./PageNavigator";
+import { PAGE_SIZE, pageCount } from "./pageNumbers";
+import { RecipeCard } from "./RecipeCard";
+import { SearchBar } from "./SearchBar";
+import { SortPicker } from "./SortPicker";
 
 export type RecipeBrowserView = "all" | "favorites";
 
+const PATHS: Record<RecipeBrowserView, string> = { all: "/", favorites: "/favorites" };
+
+/**
+ * The start screen: all recipes on "/", the member's favourites on
+ * "/favorites", searched, filtered, sorted and paged here. Both routes are
+ * served by this one screen, so switching tabs keeps search, category and
+ * sort; they start afresh whenever the screen opens.
+ */
 export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
-  return <ScreenPlaceholder route={view === "favorites" ? "/favorites" : "/"} />;
+  const navigate = useNavigate();
+  const user = useSessionStore((s) => s.user);
+  const recipes = useRecipeStore((s) => s.recipes);
+  const recipesLoading = useRecipeStore((s) => s.isLoading);
+  const favoriteRecipes = useFavoritesStore((s) => s.favoriteRecipes);
+  const favoritesLoading = useFavoritesStore((s) => s.isLoading);
+  const { categories } = useCategories();
+
+  const [search, setSearch] = useState("");
+  const [categoryId, setCategoryId] = useState<Id | null>(null);
+  const [sort, setSort] = useState<RecipeSort>("newest");
+  const [page, setPage] = useState(1);
+
+  // A change of tab, however it came about, starts again on page 1.
+  const [pagedView, setPagedView] = useState(view);
+  if (pagedView !== view) {
+    setPagedView(view);
+    setPage(1);
+  }
+
+  // A failed load shows nothing but what the store still holds.
+  useEffect(() => {
+    useRecipeStore.getState().fetchRecipes().catch(() => {});
+  }, []);
+  useEffect(() => {
+    if (user) useFavoritesStore.getState().fetchFavoriteRecipes().catch(() => {});
+  }, [user]);
+
+  const onFavorites = view === "favorites";
+  const source = onFavorites ? favoriteRecipes : recipes;
+  const loading = onFavorites ? favoritesLoading : recipesLoading;
+  const filtered = useMemo(() => filterRecipes(source, search, categoryId, sort), [source, search, categoryId, sort]);
+  const pages = pageCount(filtered.length);
+  const current = Math.min(page, pages);
+  const shown = filtered.slice((current - 1) * PAGE_SIZE, current * PAGE_SIZE);
+
+  const changeView = (next: string) => {
+    if (next === "all" || next === "favorites") navigate(PATHS[next], { replace: true });
+  };
+
+  return (
+    <Tabs.Root
+      value={view}
+      onValueChange={changeView}
+      data-route={PATHS[view]}
+      data-testid="recipe-browser"
+      className="flex flex-col gap-6"
+    >
+      <Card className="mx-auto w-full max-w-2xl gap-3 px-6">
+        <Tabs.List className="flex w-full rounded-lg bg-muted p-1">
+          <BrowserTab value="all" icon={<BookOpenIcon aria-hidden />} label={t("tabs.recipes")} />
+          <BrowserTab value="favorites" icon={<HeartIcon aria-hidden />} label={t("tabs.favorites")} />
+        </Tabs.List>
+        <div className="flex items-center gap-3">
+          <SearchBar
+            value={search}
+            onChange={(text) => {
+              setSearch(text);
+              setPage(1);
+            }}
+            placeholder={onFavorites ? t("favorites.searchPlaceholder") : t("components.searchBar.placeholder")}
+          />
+          <SortPicker
+            value={sort}
+            onChange={(next) => {
+              setSort(next);
+              setPage(1);
+            }}
+          />
+        </div>
+        <CategoryFilter
+          categories={categories}
+          value={categoryId}
+          onChange={(next) => {
+            setCategoryId(next);
+            setPage(1);
+          }}
+        />
+      </Card>
+
+      <Tabs.Content value={view} className="outline-none">
+        {loading ? (
+          <p data-testid="browser-loading" className="py-12 text-center text-muted-foreground">
+            {`${t("common.loading")}...`}
+          </p>
+        ) : filtered.length === 0 ? (
+          <EmptyState favorites={onFavorites} signedIn={user !== null} />
+        ) : (
+          <div className="flex flex-col gap-6">
+            <div data-testid="recipe-grid" className="grid grid-cols-1 gap-6 sm:grid-cols-2 lg:grid-cols-3">
+              {shown.map((recipe) => (
+                <RecipeCard key={recipe.id} recipe={recipe} />
+              ))}
+            </div>
+            {pages > 1 && <PageNavigator pages={pages} current={current} onChange={setPage} />}
+          </div>
+        )}
+      </Tabs.Content>
+    </Tabs.Root>
+  );
+}
+
+function BrowserTab({ value, icon, label }: { value: string; icon: ReactNode; label: string }) {
+  return (
+    <Tabs.Trigger
+      value={value}
+      className="inline-flex flex-1 cursor-pointer items-center justify-center gap-2 rounded-md px-3 py-1.5 text-sm font-medium whitespace-nowrap text-muted-foreground transition-colors outline-none hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50 data-[state=active]:bg-white data-[state=active]:text-foreground data-[state=active]:shadow-sm [&_svg]:size-4"
+    >
+      {icon}
+      {label}
+    </Tabs.Trigger>
+  );
+}
+
+/** What an empty list shows: it depends only on the tab and whether somebody is signed in. */
+function EmptyState({ favorites, signedIn }: { favorites: boolean; signedIn: boolean }) {
+  if (!favorites) {
+    return (
+      <div data-testid="browser-empty" className="py-12 text-center">
+        <p className="text-muted-foreground">{t("recipes.empty")}</p>
+      </div>
+    );
+  }
+  return (
+    <div data-testid="browser-empty" className="py-12 text-center">
+      {signedIn ? (
+        <>
+          <p className="text-muted-foreground">{t("favorites.empty")}</p>
+          <p className="mt-2 text-sm text-muted-foreground">{t("favorites.emptyHint")}</p>
+        </>
+      ) : (
+        <>
+          <p className="font-medium">{t("favorites.guestTitle")}</p>
+          <p className="mt-2 text-sm text-muted-foreground">{t("favorites.guestHint")}</p>
+        </>
+      )}
+    </div>
+  );
 }

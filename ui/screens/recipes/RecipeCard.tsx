@@ -1,0 +1,48 @@
+import { Link } from "react-router";
+import { ClockIcon, HeartIcon } from "lucide-react";
+import { publicRecipeImageUrl } from "@ui/backend/storage";
+import { MemberAvatar } from "@ui/elements";
+import type { RecipeSummary } from "@ui/state/recipes";
+import { t } from "@ui/texts";
+
+/** One recipe of the browser's grid: the whole card links to its detail. */
+export function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
+  return (
+    <Link
+      to={`/recipes/${encodeURIComponent(recipe.id)}`}
+      data-testid="recipe-card"
+      className="group flex flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
+    >
+      {recipe.image_path ? (
+        <img src={publicRecipeImageUrl(recipe.image_path)} alt={recipe.title} className="aspect-video w-full object-cover" />
+      ) : (
+        <div className="flex aspect-video w-full items-center justify-center bg-muted">
+          <span className="text-sm text-muted-foreground">{t("recipe.card.noPhoto")}</span>
+        </div>
+      )}
+      <div className="flex flex-col gap-1.5 p-4">
+        <h3 data-testid="recipe-card-title" className="truncate font-semibold">
+          {recipe.title}
+        </h3>
+        <div className="flex items-center gap-3 text-sm text-muted-foreground">
+          {recipe.prep_time_minutes !== null && (
+            <span data-testid="recipe-card-time" className="flex items-center gap-1">
+              <ClockIcon aria-hidden className="size-3.5" />
+              {`${recipe.prep_time_minutes} ${t("recipe.card.minuteShort")}`}
+            </span>
+          )}
+          <span data-testid="recipe-card-favorites" className="flex items-center gap-1 text-link">
+            <HeartIcon aria-hidden className="size-3.5 fill-current" />
+            {recipe.favorites_count}
+          </span>
+        </div>
+        {recipe.author && (
+          <div className="flex items-center gap-2 text-sm text-muted-foreground">
+            <MemberAvatar name={recipe.author.display_name} path={recipe.author.avatar_path} size="1.25rem" textSize="10px" />
+            <span className="truncate">{recipe.author.display_name}</span>
+          </div>
+        )}
+      </div>
+    </Link>
+  );
+}
