@@ -7,7 +7,7 @@ import { Card } from "@ui/elements";
 import { useCategories, useFavoritesStore, useRecipeStore, useSessionStore } from "@ui/state";
 import { t } from "@ui/texts";
 import { CategoryFilter } from "./CategoryFilter";
-import { filterRecipes, type RecipeSort } from "./filterRecipes";
+import { filterRecipes, prepareSearch, type RecipeSort } from "./filterRecipes";
 import { PageNavigator } from "./PageNavigator";
 import { PAGE_SIZE, pageCount } from "./pageNumbers";
 import { RecipeCard } from "./RecipeCard";
@@ -56,6 +56,11 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const onFavorites = view === "favorites";
   const source = onFavorites ? favoriteRecipes : recipes;
   const loading = onFavorites ? favoritesLoading : recipesLoading;
+  // The search texts are lower-cased once the list is shown, not at the first keystroke.
+  useEffect(() => {
+    const timer = setTimeout(() => prepareSearch(source), 0);
+    return () => clearTimeout(timer);
+  }, [source]);
   const filtered = useMemo(() => filterRecipes(source, search, categoryId, sort), [source, search, categoryId, sort]);
   const pages = pageCount(filtered.length);
   const current = Math.min(page, pages);

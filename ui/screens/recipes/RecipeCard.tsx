@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Link } from "react-router";
 import { ClockIcon, HeartIcon } from "lucide-react";
 import { publicRecipeImageUrl } from "@ui/backend/storage";
@@ -5,8 +6,12 @@ import { MemberAvatar } from "@ui/elements";
 import type { RecipeSummary } from "@ui/state/recipes";
 import { t } from "@ui/texts";
 
-/** One recipe of the browser's grid: the whole card links to its detail. */
-export function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
+/**
+ * One recipe of the browser's grid: the whole card links to its detail.
+ * Drawn again only when its entry changes, not at every keystroke that
+ * leaves it on the page.
+ */
+export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
   return (
     <Link
       to={`/recipes/${encodeURIComponent(recipe.id)}`}
@@ -45,4 +50,4 @@ export function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
       </div>
     </Link>
   );
-}
+});

@@ -45,6 +45,17 @@ describe("filterRecipes", () => {
     expect(ids("suppe", SOUP.id, "most_popular")).toEqual(["linsen", "kuerbis"]);
   });
 
+  it("matches a line break only inside one text, never across two", () => {
+    const list = [
+      listEntry("a", { title: "Linsen", description: "Suppe" }),
+      listEntry("b", { title: "Brot", description: "Erst kneten\nDann backen" }),
+    ];
+    const found = (search: string) => filterRecipes(list, search, null, "newest").map((r) => r.id);
+    expect(found("linsen\nsuppe")).toEqual([]);
+    expect(found("kneten\ndann")).toEqual(["b"]);
+    expect(found("kneten")).toEqual(["b"]);
+  });
+
   it("leaves the list it was given untouched", () => {
     const before = recipes.map((r) => r.id);
     filterRecipes(recipes, "", null, "most_popular");

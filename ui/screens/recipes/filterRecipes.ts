@@ -6,25 +6,42 @@ import type { RecipeSummary } from "@ui/state/recipes";
 export type RecipeSort = "newest" | "most_popular";
 
 /**
- * The lower-cased texts a search looks into: title, description, ingredient
- * names and tags. Kept per entry object, so a list searched keystroke after
- * keystroke is lower-cased once; an entry whose count changes is a new
- * object and gets its own.
+ * The lower-cased texts a search looks into (title, description, ingredient
+ * names, tags), one per line. A query without a line break that occurs in
+ * these lines occurs in one of the texts, so one search of the joined text
+ * answers for all of them. Kept per entry object, so a list searched
+ * keystroke after keystroke is lower-cased once; an entry whose count
+ * changes is a new object and gets its own.
  */
-const searchTexts = new WeakMap<RecipeSummary, readonly string[]>();
+const searchTexts = new WeakMap<RecipeSummary, string>();
 
-function textsOf(recipe: RecipeSummary): readonly string[] {
-  let texts = searchTexts.get(recipe);
-  if (!texts) {
-    texts = [
-      recipe.title.toLowerCase(),
-      ...(recipe.description === null ? [] : [recipe.description.toLowerCase()]),
-      ...(recipe.ingredients ?? []).map((ingredient) => ingredient.name.toLowerCase()),
-      ...(recipe.tags ?? []).map((tag) => tag.tag.toLowerCase()),
-    ];
-    searchTexts.set(recipe, texts);
+function fieldsOf(recipe: RecipeSummary): string[] {
+  return [
+    recipe.title,
+    ...(recipe.description === null ? [] : [recipe.description]),
+    ...(recipe.ingredients ?? []).map((ingredient) => ingredient.name),
+    ...(recipe.tags ?? []).map((tag) => tag.tag),
+  ];
+}
+
+function textOf(recipe: RecipeSummary): string {
+  let text = searchTexts.get(recipe);
+  if (text === undefined) {
+    text = fieldsOf(recipe).join("\n").toLowerCase();
+    searchTexts.set(recipe, text);
   }
-  return texts;
+  return text;
+}
+
+function matches(recipe: RecipeSummary, query: string): boolean {
+  // A query holding a line break must not match across two of the texts.
+  if (query.includes("\n")) return fieldsOf(recipe).some((field) => field.toLowerCase().includes(query));
+  return textOf(recipe).includes(query);
+}
+
+/** Lower-cases the search texts of a list ahead of the first search. */
+export function prepareSearch(recipes: readonly RecipeSummary[]): void {
+  for (const recipe of recipes) textOf(recipe);
 }
 
 /**
@@ -43,7 +60,7 @@ export function filterRecipes(
 ): RecipeSummary[] {
   let result = categoryId === null ? [...recipes] : recipes.filter((recipe) => recipe.category?.id === categoryId);
   const query = search.trim().toLowerCase();
-  if (query !== "") result = result.filter((recipe) => textsOf(recipe).some((text) => text.includes(query)));
+  if (query !== "") result = result.filter((recipe) => matches(recipe, query));
   if (sort === "most_popular") result.sort((a, b) => b.favorites_count - a.favorites_count);
   return result;
 }
