@@ -8,7 +8,7 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDisplay, startApp, waitFor } from "./webdriver.mjs";
 import {
-  api, newMember, sharedEmulator, load, signInThroughForm, sendKeysTo, clickText, saveScreenshot, waitForPage,
+  api, createRecipe, newMember, sharedEmulator, load, signInThroughForm, sendKeysTo, clickText, saveScreenshot, waitForPage,
 } from "./interface.mjs";
 
 const SOUPS = "c0000000-0000-4000-8000-000000000002"; // "Suppen & Eintöpfe" of the demo data
@@ -63,20 +63,6 @@ async function chooseSort(app, label) {
   await waitFor(async () => !(await app.execute(`return document.querySelector('[role="listbox"]')`)), { what: "the sort list to close" });
 }
 
-/** Creates a recipe of the member's over HTTP; returns its id. */
-async function createRecipe(base, member, title, categoryId) {
-  const r = await api(base, {
-    method: "POST", path: "/rest/v1/rpc/create_recipe_with_related", token: member.token,
-    body: {
-      p_title: title, p_servings: 2, p_category_id: categoryId,
-      p_ingredients: [{ amount: 100, unit: "g", name: "Quark", sort_order: 0 }],
-      p_steps: [{ instruction: "Verrühren", sort_order: 0 }], p_tags: [], p_utensils: [],
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  return r.json;
-}
-
 async function markFavorite(base, member, recipeId) {
   const r = await api(base, { method: "POST", path: "/rest/v1/favorites", token: member.token, body: { user_id: member.id, recipe_id: recipeId } });
   assert.equal(r.status, 201, r.text);
@@ -94,7 +80,9 @@ before(async () => {
   owner = await newMember(emulator.url);
   // Odd numbers are soups, even ones salads; created oldest first.
   const ids = {};
-  for (let n = 1; n <= 13; n++) ids[n] = await createRecipe(emulator.url, owner, `${WORD} Nr. ${n}`, n % 2 ? SOUPS : SALADS);
+  for (let n = 1; n <= 13; n++) ids[n] = await createRecipe(emulator.url, owner, {
+    title: `${WORD} Nr. ${n}`, servings: 2, categoryId: n % 2 ? SOUPS : SALADS, ingredients: [[100, "g", "Quark"]], steps: ["Verrühren"],
+  });
   // The owner's favourites: soups 3 and 9 and salad 4. Soup 3 is marked by a
   // second member too, so the most popular order differs from the newest.
   for (const n of [3, 9, 4]) await markFavorite(emulator.url, owner, ids[n]);

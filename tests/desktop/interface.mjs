@@ -20,6 +20,8 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { elementRef, findWindows, tempDir, waitFor } from "./webdriver.mjs";
 
+import { api } from "../emulator/helpers.mjs";
+
 export { api, newMember, sharedEmulator, signIn as signInOverHttp, SELECT, SINGLE, upload } from "../emulator/helpers.mjs";
 
 export const ORIGIN = "kellenglanz://app";
@@ -141,6 +143,29 @@ export async function clickWithModifier(app, element, modifier) {
       { type: "pointerUp", button: 0 },
       pause] },
   ]);
+}
+
+/**
+ * Creates a recipe of `member` over HTTP (the emulator at `base`); gives its
+ * id. Ingredients are [amount, unit, name] rows, steps their texts.
+ */
+export async function createRecipe(base, member, { title, servings = 4, categoryId, ingredients = [], steps = ["Alles verrühren."] }) {
+  const r = await api(base, {
+    method: "POST",
+    path: "/rest/v1/rpc/create_recipe_with_related",
+    token: member.token,
+    body: {
+      p_title: title,
+      p_servings: servings,
+      ...(categoryId === undefined ? {} : { p_category_id: categoryId }),
+      p_ingredients: ingredients.map(([amount, unit, name], sort_order) => ({ amount, unit, name, sort_order })),
+      p_steps: steps.map((instruction, sort_order) => ({ instruction, sort_order })),
+      p_tags: [],
+      p_utensils: [],
+    },
+  });
+  assert.equal(r.status, 200, r.text);
+  return r.json;
 }
 
 /** Loads a path of the interface as a new page (the shell serves every path the start document). */

@@ -7,8 +7,8 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDisplay, startApp, waitFor } from "./webdriver.mjs";
 import {
-  KEY, api, load, newMember, pageState, saveScreenshot, sendKeysTo, sharedEmulator, signInThroughForm, typeInto, waitForNoDialog,
-  waitForPage,
+  KEY, api, createRecipe as createRecipeOverHttp, load, newMember, pageState, saveScreenshot, sendKeysTo, sharedEmulator,
+  signInThroughForm, typeInto, waitForNoDialog, waitForPage,
 } from "./interface.mjs";
 
 let emulator;
@@ -16,23 +16,7 @@ let display;
 let author;
 
 /** Creates a recipe of `member` over HTTP; gives its id. */
-async function createRecipe(member, { title, servings = 4, ingredients = [], steps = ["Alles verrühren."] }) {
-  const r = await api(emulator.url, {
-    method: "POST",
-    path: "/rest/v1/rpc/create_recipe_with_related",
-    token: member.token,
-    body: {
-      p_title: title,
-      p_servings: servings,
-      p_ingredients: ingredients.map(([amount, unit, name], sort_order) => ({ amount, unit, name, sort_order })),
-      p_steps: steps.map((instruction, sort_order) => ({ instruction, sort_order })),
-      p_tags: [],
-      p_utensils: [],
-    },
-  });
-  assert.equal(r.status, 200, r.text);
-  return r.json;
-}
+const createRecipe = (member, recipe) => createRecipeOverHttp(emulator.url, member, recipe);
 
 /** Reads a table with the service key, past every access rule. */
 function serviceRead(path, query) {

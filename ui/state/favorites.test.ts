@@ -7,7 +7,7 @@ import type { User } from "@ui/backend/records";
 import { RecipeListSelect } from "@ui/backend/selects";
 import { createFavoritesStore, ID_LIST_BUDGET, idBatches, resetFavoritesOnSignOut, type FavoritesStoreHook } from "./favorites";
 import { createRecipeStore, type RecipeStoreHook, type RecipeSummary } from "./recipes";
-import { createFakeClient, deferred, member, refusal, settle, type FakeClient } from "./testing";
+import { createFakeClient, deferred, listEntry, member, refusal, settle, type FakeClient } from "./testing";
 
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));
 
@@ -18,21 +18,7 @@ let recipes: RecipeStoreHook;
 let store: FavoritesStoreHook;
 
 function summary(id: string, count: number): RecipeSummary {
-  return {
-    id,
-    title: id,
-    description: null,
-    image_path: null,
-    prep_time_minutes: null,
-    servings: 2,
-    created_at: "2025-01-01T00:00:00Z",
-    category: null,
-    tags: [],
-    ingredients: [],
-    author: null,
-    recipe_favorite_counts: [{ count }],
-    favorites_count: count,
-  };
+  return listEntry(id, { title: id, recipe_favorite_counts: [{ count }], favorites_count: count });
 }
 
 beforeEach(() => {

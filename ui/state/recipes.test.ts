@@ -17,7 +17,7 @@ import {
   type RecipeStoreHook,
   type RecipeSummary,
 } from "./recipes";
-import { createFakeClient, deferred, member, NO_ROW, refusal, settle, type FakeCall, type FakeClient } from "./testing";
+import { createFakeClient, deferred, listEntry, member, NO_ROW, refusal, settle, type FakeCall, type FakeClient } from "./testing";
 
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));
 
@@ -35,20 +35,8 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 function listRow(id: string, count?: number): Omit<RecipeSummary, "favorites_count"> {
-  return {
-    id,
-    title: `Rezept ${id}`,
-    description: null,
-    image_path: null,
-    prep_time_minutes: null,
-    servings: 4,
-    created_at: "2025-01-01T00:00:00Z",
-    category: null,
-    tags: [],
-    ingredients: [],
-    author: null,
-    recipe_favorite_counts: count === undefined ? [] : [{ count }],
-  };
+  const { favorites_count: _, ...row } = listEntry(id, { servings: 4, recipe_favorite_counts: count === undefined ? [] : [{ count }] });
+  return row;
 }
 
 function summary(id: string, count: number): RecipeSummary {

@@ -2,10 +2,12 @@
 // every call the stores make (table reads and writes, remote functions,
 // storage, session operations) and answers each from the routes a test sets
 // up; a route may hand back a promise the test settles later, to play answers
-// out of order. Not used by the program.
+// out of order. Beside it, records as the stores hold them. Not used by the
+// program.
 import { BackendError } from "@ui/backend/errors";
 import type { AuthEventName, Session, User, UserMetadata } from "@ui/backend/records";
 import type { StoreClient } from "./client";
+import type { RecipeSummary } from "./recipes";
 
 export type CallKind =
   | "select"
@@ -214,4 +216,24 @@ export function member(id = "u-1", metadata: UserMetadata = { display_name: "Ann
 
 export function sessionOf(user: User): Session {
   return { access_token: `token-${user.id}`, token_type: "bearer", expires_in: 3600, expires_at: 2_000_000_000, refresh_token: "r", user };
+}
+
+/** A recipe list entry titled "Rezept <id>", without category, tags, ingredients, author or favourites; `fields` override. */
+export function listEntry(id: string, fields: Partial<RecipeSummary> = {}): RecipeSummary {
+  return {
+    id,
+    title: `Rezept ${id}`,
+    description: null,
+    image_path: null,
+    prep_time_minutes: null,
+    servings: 2,
+    created_at: "2025-01-01T00:00:00Z",
+    category: null,
+    tags: [],
+    ingredients: [],
+    author: null,
+    recipe_favorite_counts: [],
+    favorites_count: 0,
+    ...fields,
+  };
 }

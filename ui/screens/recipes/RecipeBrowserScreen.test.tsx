@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { FakeFetch } from "@ui/backend/testing";
 import { useFavoritesStore, useRecipeStore, useSessionStore, type RecipeSummary } from "@ui/state";
 import { memberSession, renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
-import { listEntry, listOf } from "./fixtures";
+import { listEntry } from "@ui/state/testing";
 
 const backendFetch = vi.hoisted(() => ({ current: null as FakeFetch | null }));
 vi.mock("@ui/backend/instance", async () => {
@@ -13,6 +13,11 @@ vi.mock("@ui/backend/instance", async () => {
   backendFetch.current = test.fetch;
   return { backend: test.client };
 });
+
+/** `count` entries "r1", "r2", ... titled "Rezept 1", ...; newest first as the store holds them. */
+function listOf(count: number, fields: (n: number) => Partial<RecipeSummary> = () => ({})): RecipeSummary[] {
+  return Array.from({ length: count }, (_, i) => listEntry(`r${i + 1}`, { title: `Rezept ${i + 1}`, ...fields(i + 1) }));
+}
 
 const SOUP = { id: "c-soup", name: "Suppen", sort_order: 1 };
 const CAKE = { id: "c-cake", name: "Kuchen", sort_order: 2 };

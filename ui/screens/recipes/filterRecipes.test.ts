@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { filterRecipes, type RecipeSort } from "./filterRecipes";
-import { listEntry } from "./fixtures";
+import { listEntry } from "@ui/state/testing";
 
 const SOUP = { id: "c-soup", name: "Suppen" };
 const CAKE = { id: "c-cake", name: "Kuchen" };
