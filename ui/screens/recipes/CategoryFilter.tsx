@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { Category, Id } from "@ui/backend/records";
 import { Chip } from "@ui/elements";
 import { t } from "@ui/texts";
@@ -13,7 +14,7 @@ export type CategoryFilterProps = {
  * "Alle" and one pill per category. Pressing the chosen pill again keeps it
  * chosen; only "Alle" clears the choice.
  */
-export function CategoryFilter({ categories, value, onChange }: CategoryFilterProps) {
+export const CategoryFilter = memo(function CategoryFilter({ categories, value, onChange }: CategoryFilterProps) {
   const pills = [
     { id: null, name: t("components.categoryFilter.all") },
     ...categories.map((category) => ({ id: category.id, name: category.name })),
@@ -32,4 +33,4 @@ export function CategoryFilter({ categories, value, onChange }: CategoryFilterPr
       })}
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { Tabs } from "radix-ui";
 import { BookOpenIcon, HeartIcon } from "lucide-react";
@@ -57,10 +57,7 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const source = onFavorites ? favoriteRecipes : recipes;
   const loading = onFavorites ? favoritesLoading : recipesLoading;
   // The search texts are lower-cased once the list is shown, not at the first keystroke.
-  useEffect(() => {
-    const timer = setTimeout(() => prepareSearch(source), 0);
-    return () => clearTimeout(timer);
-  }, [source]);
+  useEffect(() => prepareSearch(source), [source]);
   const filtered = useMemo(() => filterRecipes(source, search, categoryId, sort), [source, search, categoryId, sort]);
   const pages = pageCount(filtered.length);
   const current = Math.min(page, pages);
@@ -69,6 +66,21 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const changeView = (next: string) => {
     if (next === "all" || next === "favorites") navigate(PATHS[next], { replace: true });
   };
+  // Every change of search, sort or category starts again on page 1. Kept
+  // the same from draw to draw, so controls that did not change are not
+  // drawn again at each keystroke.
+  const changeSearch = useCallback((text: string) => {
+    setSearch(text);
+    setPage(1);
+  }, []);
+  const changeSort = useCallback((next: RecipeSort) => {
+    setSort(next);
+    setPage(1);
+  }, []);
+  const changeCategory = useCallback((next: Id | null) => {
+    setCategoryId(next);
+    setPage(1);
+  }, []);
 
   return (
     <Tabs.Root
@@ -86,28 +98,12 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
         <div className="flex items-center gap-3">
           <SearchBar
             value={search}
-            onChange={(text) => {
-              setSearch(text);
-              setPage(1);
-            }}
+            onChange={changeSearch}
             placeholder={onFavorites ? t("favorites.searchPlaceholder") : t("components.searchBar.placeholder")}
           />
-          <SortPicker
-            value={sort}
-            onChange={(next) => {
-              setSort(next);
-              setPage(1);
-            }}
-          />
+          <SortPicker value={sort} onChange={changeSort} />
         </div>
-        <CategoryFilter
-          categories={categories}
-          value={categoryId}
-          onChange={(next) => {
-            setCategoryId(next);
-            setPage(1);
-          }}
-        />
+        <CategoryFilter categories={categories} value={categoryId} onChange={changeCategory} />
       </Card>
 
       <Tabs.Content value={view} className="outline-none">

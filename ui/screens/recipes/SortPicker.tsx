@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { DropdownSelect } from "@ui/elements";
 import { t } from "@ui/texts";
 import type { RecipeSort } from "./filterRecipes";
@@ -10,7 +11,7 @@ const SORTS: readonly { value: RecipeSort; label: string }[] = [
 const isSort = (value: string): value is RecipeSort => SORTS.some((sort) => sort.value === value);
 
 /** Newest or most popular first. */
-export function SortPicker({ value, onChange }: { value: RecipeSort; onChange: (sort: RecipeSort) => void }) {
+export const SortPicker = memo(function SortPicker({ value, onChange }: { value: RecipeSort; onChange: (sort: RecipeSort) => void }) {
   return (
     <DropdownSelect
       options={SORTS}
@@ -23,4 +24,4 @@ export function SortPicker({ value, onChange }: { value: RecipeSort; onChange: (
       className="shrink-0"
     />
   );
-}
+});

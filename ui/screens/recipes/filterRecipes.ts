@@ -39,9 +39,21 @@ function matches(recipe: RecipeSummary, query: string): boolean {
   return textOf(recipe).includes(query);
 }
 
-/** Lower-cases the search texts of a list ahead of the first search. */
-export function prepareSearch(recipes: readonly RecipeSummary[]): void {
-  for (const recipe of recipes) textOf(recipe);
+/**
+ * Lower-cases the search texts of a list ahead of the first search, a
+ * portion of entries per task so that the page stays responsive meanwhile.
+ * Gives the function that stops it.
+ */
+export function prepareSearch(recipes: readonly RecipeSummary[], portion = 500): () => void {
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout>;
+  const step = () => {
+    const end = Math.min(recipes.length, next + portion);
+    for (; next < end; next++) textOf(recipes[next]!);
+    if (next < recipes.length) timer = setTimeout(step, 0);
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
 }
 
 /**
