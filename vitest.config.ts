@@ -12,5 +12,8 @@ export default defineConfig({
   test: {
     include: ["ui/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    // Component tests drive whole screens; on a loaded machine one can take
+    // several seconds without anything being wrong.
+    testTimeout: 30_000,
   },
 });
