@@ -9,6 +9,8 @@
 #   icons/icon.icns, icons/icon.ico   application bundle icons
 #   icons/window-icon.rgba   32 x 32 raw RGBA (4096 bytes), the window icon
 #                            built into the shell
+#   icons/hicolor/NxN.png    the emblem in the sizes of the desktop icon theme
+#                            (16 to 512), installed with the desktop entry
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 command -v convert >/dev/null || { echo "make-logos: ImageMagick (convert) is needed" >&2; exit 1; }
@@ -43,7 +45,7 @@ convert -size 5000x2664 xc:none \
   -fill "$ORANGE" -annotate +2450+2080 "glanz" \
   -depth 8 -define png:color-type=6 -strip logo-full.png
 
-for s in 32 128 256 512 1024; do
+for s in 16 24 32 48 64 128 256 512 1024; do
   convert "$tmp/emblem.png" -resize "${s}x${s}" -depth 8 -define png:color-type=6 -strip "$tmp/icon-$s.png"
 done
 cp "$tmp/icon-32.png" icons/32x32.png
@@ -51,6 +53,10 @@ cp "$tmp/icon-128.png" icons/128x128.png
 cp "$tmp/icon-256.png" icons/128x128@2x.png
 convert "$tmp/icon-256.png" -define icon:auto-resize=256,128,64,48,32,16 icons/icon.ico
 convert "$tmp/icon-32.png" -depth 8 RGBA:icons/window-icon.rgba
+mkdir -p icons/hicolor
+for s in 16 24 32 48 64 128 256 512; do
+  cp "$tmp/icon-$s.png" "icons/hicolor/${s}x${s}.png"
+done
 
 # icon.icns: the header "icns" + total length, then one entry per size,
 # each a four-letter type, its length (header included) and a PNG.
