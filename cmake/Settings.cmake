@@ -11,6 +11,10 @@
 # The effective values are written to ${CMAKE_BINARY_DIR}/build-settings.json,
 # which the front-end build reads (the interface receives them as constants)
 # and to a generated header for the shell. Nothing is read at run time.
+#
+# The configure step refuses a project URL that is not https (unless it
+# points at this computer) and a client key that would grant full access to
+# the database; see BackendChecks.cmake.
 
 file(READ "${PROJECT_SOURCE_DIR}/build-settings.json" _kg_defaults)
 
@@ -40,20 +44,27 @@ _kg_setting(KELLENGLANZ_LINK_PROVEG "links;proveg" "Info screen: ProVeg link")
 _kg_setting(KELLENGLANZ_LINK_VEGANUARY "links;veganuary" "Info screen: Veganuary link")
 _kg_setting(KELLENGLANZ_LINK_EATTHIS "links;eatThis" "Info screen: eat this! link")
 
+# Refuse what must never be built into a program (BackendChecks.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/BackendChecks.cmake")
+kg_check_project_url("${KELLENGLANZ_PROJECT_URL}")
+kg_check_client_key(KELLENGLANZ_PUBLISHABLE_KEY "${KELLENGLANZ_PUBLISHABLE_KEY}")
+kg_parse_project_url("${KELLENGLANZ_PROJECT_URL}" _kg_scheme _kg_host _kg_port)
+# Plain http passed the check only towards this computer: the macOS bundle
+# then needs the transport exception for local networking.
+if(_kg_scheme STREQUAL "http")
+  set(KELLENGLANZ_LOOPBACK_HTTP_BACKEND TRUE)
+else()
+  set(KELLENGLANZ_LOOPBACK_HTTP_BACKEND FALSE)
+endif()
+
 # Derive the policy's backend origin pattern from the project URL unless one
 # was given: a host with three or more labels becomes a wildcard over its
 # parent domain (https://x.supabase.co -> https://*.supabase.co); an IP
 # address or short host stays as the exact origin.
 if(KELLENGLANZ_BACKEND_ORIGIN_PATTERN STREQUAL "")
-  if(NOT KELLENGLANZ_PROJECT_URL MATCHES "^(https?)://([^/:]+)(:[0-9]+)?/?$")
-    message(FATAL_ERROR "KELLENGLANZ_PROJECT_URL must be an http(s) URL with a host and no path: ${KELLENGLANZ_PROJECT_URL}")
-  endif()
-  set(_kg_scheme "${CMAKE_MATCH_1}")
-  set(_kg_host "${CMAKE_MATCH_2}")
-  set(_kg_port "${CMAKE_MATCH_3}")
   string(REPLACE "." ";" _kg_labels "${_kg_host}")
   list(LENGTH _kg_labels _kg_nlabels)
-  if(_kg_host MATCHES "^[0-9.]+$" OR _kg_nlabels LESS 3)
+  if(_kg_host MATCHES "^[0-9.]+$" OR _kg_host MATCHES "^\\[" OR _kg_nlabels LESS 3)
     set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://${_kg_host}${_kg_port}")
   else()
     list(REMOVE_AT _kg_labels 0)
