@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   inputs.productName = std::string(build::kProductName);
   inputs.version = std::string(build::kVersion);
   inputs.description = std::string(build::kDescription);
+  inputs.maker = std::string(build::kMaker);
   inputs.identifier = std::string(build::kAppIdentifier);
   inputs.backendOriginPattern = std::string(build::kBackendOriginPattern);
   inputs.assets = &embeddedAssets();

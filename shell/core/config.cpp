@@ -37,6 +37,7 @@ AppConfig buildConfiguration(const AppBuilder& builder, const ConfigInputs& in) 
   config.productName = in.productName;
   config.version = in.version;
   config.description = in.description;
+  config.maker = in.maker;
   config.identifier = in.identifier;
   config.contentPolicy = csp::configuredPolicy(in.backendOriginPattern);
   config.assets = in.assets;

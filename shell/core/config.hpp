@@ -29,6 +29,7 @@ struct ConfigInputs {
   std::string productName;
   std::string version;
   std::string description;
+  std::string maker;  // the association that makes the program
   std::string identifier;
   std::string backendOriginPattern;
   const AssetTable* assets = nullptr;
@@ -39,6 +40,7 @@ struct AppConfig {
   std::string productName;
   std::string version;
   std::string description;
+  std::string maker;
   std::string identifier;
   std::vector<WindowConfig> windows;
   std::string contentPolicy;
@@ -51,6 +53,9 @@ struct AppConfig {
   static constexpr std::string_view kScheme = "kellenglanz";
   static constexpr std::string_view kHost = "app";
   static std::string origin() { return std::string(kScheme) + "://" + std::string(kHost); }
+  // The association's emblem among the built-in assets, shown large in the
+  // about dialog.
+  static constexpr std::string_view kEmblemPath = "/logo-compact.png";
   // The address the window loads. The start document is served for "/",
   // so the interface's router starts on its home route rather than on
   // "/index.html", which it does not know.

@@ -122,6 +122,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.productName = config->productName;
   setup.version = config->version;
   setup.description = config->description;
+  setup.maker = config->maker;
   setup.identifier = config->identifier;
   setup.scheme = std::string(AppConfig::kScheme);
   setup.startUrl = config->startUrl(window);
@@ -132,6 +133,8 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.onMessage = [&opener](const std::string& message, const std::string& sender) {
     opener.handleMessage(message, sender);
   };
+  if (config->assets->find(AppConfig::kEmblemPath))
+    setup.emblemUrl = AppConfig::origin() + std::string(AppConfig::kEmblemPath);
   setup.iconRgba = config->windowIcon;
   setup.iconSize = static_cast<int>(kWindowIconSize);
   setup.automation = options.automation;

@@ -37,6 +37,8 @@ struct AppSetup {
   std::string productName;
   std::string version;
   std::string description;
+  // The association that makes the program, named in the about dialog.
+  std::string maker;
   // Reverse-domain identifier; names the folder of the web view's storage.
   std::string identifier;
 
@@ -55,6 +57,10 @@ struct AppSetup {
   // One message from the page (its text) and the URL of the document that
   // sent it; called on the main thread.
   std::function<void(const std::string& message, const std::string& senderUrl)> onMessage;
+
+  // The emblem as a PNG on the application scheme (answered by serve), for
+  // the about dialog; empty when the built-in assets have none.
+  std::string emblemUrl;
 
   // Default window icon, RGBA rows.
   std::span<const unsigned char> iconRgba;

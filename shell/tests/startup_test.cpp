@@ -42,7 +42,9 @@ struct FakePlatform {
 
 struct Inputs {
   std::string index = testing::compressText("<!doctype html><title>Kellenglanz</title>");
-  std::vector<EmbeddedFile> files{{"/index.html", testing::bytesOf(index)}};
+  std::string emblem = testing::compressText("\x89PNG emblem");
+  std::vector<EmbeddedFile> files{{"/index.html", testing::bytesOf(index)},
+                                  {"/logo-compact.png", testing::bytesOf(emblem)}};
   std::vector<unsigned char> icon = std::vector<unsigned char>(kWindowIconBytes, 0x80);
   AssetTable table{files, {}, {}};
 
@@ -51,6 +53,7 @@ struct Inputs {
     in.productName = "Kellenglanz";
     in.version = "1.0.0";
     in.description = "Kellenglanz Desktop App";
+    in.maker = "Dudozizovevov Lerch";
     in.identifier = "de.kellenglanz.desktop";
     in.backendOriginPattern = "http://127.0.0.1:54321";
     in.assets = &table;
@@ -120,6 +123,8 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   const auto& s = fake.setup;
   EXPECT_EQ(s.productName, "Kellenglanz");
   EXPECT_EQ(s.version, "1.0.0");
+  EXPECT_EQ(s.maker, "Dudozizovevov Lerch");
+  EXPECT_EQ(s.emblemUrl, "kellenglanz://app/logo-compact.png");
   EXPECT_EQ(s.identifier, "de.kellenglanz.desktop");
   EXPECT_EQ(s.scheme, "kellenglanz");
   EXPECT_EQ(s.startUrl, "kellenglanz://app/");
@@ -140,6 +145,7 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
   // The callbacks are used while run() is going; record what they give.
   struct Seen {
     platform::Response index;
+    platform::Response emblem;
     std::vector<std::string> opened;
   } seen;
   struct CallingApp final : platform::Application {
@@ -147,6 +153,7 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
     Seen* seen = nullptr;
     int run() override {
       seen->index = setup.serve("kellenglanz://app/recipes/42");
+      seen->emblem = setup.serve(setup.emblemUrl);
       setup.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app/info");
       setup.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app/info");
       return 0;
@@ -169,6 +176,19 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
     if (name == "Content-Security-Policy") policy = value;
   EXPECT_EQ(policy, csp::configuredPolicy("http://127.0.0.1:54321"));
   EXPECT_EQ(seen.opened, std::vector<std::string>{"https://proveg.com/de/"});
+  // The about dialog's emblem comes from the built-in assets.
+  EXPECT_EQ(seen.emblem.status, 200);
+  EXPECT_EQ(seen.emblem.body, "\x89PNG emblem");
+}
+
+TEST(Startup, WithoutAnEmblemAmongTheAssetsTheAboutDialogGetsNone) {
+  FakePlatform fake;
+  Inputs inputs;
+  inputs.files.pop_back();
+  inputs.table = AssetTable{inputs.files, {}, {}};
+  std::ostringstream err;
+  ASSERT_EQ(runShell({}, inputs.get(), fake.hooks(), err), 0) << err.str();
+  EXPECT_EQ(fake.setup.emblemUrl, "");
 }
 
 TEST(Startup, ConfigurationThreadHasItsNameAndAnEightMebibyteStack) {

@@ -119,14 +119,35 @@ std::string utf8(NSString* s) {
 
 @end
 
-// Ends the program when its one window has closed.
+// Ends the program when its one window has closed; shows the about panel.
 @interface KGAppDelegate : NSObject <NSApplicationDelegate>
+- (instancetype)initWithSetup:(const AppSetup*)setup;
+- (void)showAbout:(id)sender;
 @end
 
-@implementation KGAppDelegate
+@implementation KGAppDelegate {
+  const AppSetup* _setup;
+}
+
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
+  return self;
+}
 
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
   return YES;
+}
+
+// The standard panel with the application icon (the emblem), name, version
+// and the association that makes the program, also when not started from
+// the bundle, whose Info.plist would otherwise supply them.
+- (void)showAbout:(id)sender {
+  NSString* copyright = [@"© " stringByAppendingString:ns(_setup->maker)];
+  [NSApp orderFrontStandardAboutPanelWithOptions:@{
+    NSAboutPanelOptionApplicationName : ns(_setup->productName),
+    NSAboutPanelOptionApplicationVersion : ns(_setup->version),
+    @"Copyright" : copyright,
+  }];
 }
 
 @end
@@ -148,48 +169,49 @@ NSMenu* addMenu(NSMenu* bar, NSString* title) {
   return menu;
 }
 
-// The standard macOS menu bar: application, File, Edit, View, Window, Help.
-NSMenu* buildMainMenu(const AppSetup& setup) {
+// The standard macOS menu bar (application, File, Edit, View, Window, Help)
+// with the titles a German Mac gives these menus and items.
+NSMenu* buildMainMenu(const AppSetup& setup, KGAppDelegate* delegate) {
   NSString* name = ns(setup.productName);
   NSMenu* bar = [[NSMenu alloc] initWithTitle:@"MainMenu"];
 
   NSMenu* app = addMenu(bar, name);
-  addItem(app, [@"About " stringByAppendingString:name], @selector(orderFrontStandardAboutPanel:), @"");
+  addItem(app, [@"Über " stringByAppendingString:name], @selector(showAbout:), @"").target = delegate;
   [app addItem:[NSMenuItem separatorItem]];
-  NSMenu* services = [[NSMenu alloc] initWithTitle:@"Services"];
-  [app addItemWithTitle:@"Services" action:nil keyEquivalent:@""].submenu = services;
+  NSMenu* services = [[NSMenu alloc] initWithTitle:@"Dienste"];
+  [app addItemWithTitle:@"Dienste" action:nil keyEquivalent:@""].submenu = services;
   NSApp.servicesMenu = services;
   [app addItem:[NSMenuItem separatorItem]];
-  addItem(app, [@"Hide " stringByAppendingString:name], @selector(hide:), @"h");
-  addItem(app, @"Hide Others", @selector(hideOtherApplications:), @"h",
+  addItem(app, [name stringByAppendingString:@" ausblenden"], @selector(hide:), @"h");
+  addItem(app, @"Andere ausblenden", @selector(hideOtherApplications:), @"h",
           NSEventModifierFlagCommand | NSEventModifierFlagOption);
   [app addItem:[NSMenuItem separatorItem]];
-  addItem(app, [@"Quit " stringByAppendingString:name], @selector(terminate:), @"q");
+  addItem(app, [name stringByAppendingString:@" beenden"], @selector(terminate:), @"q");
 
-  NSMenu* file = addMenu(bar, @"File");
-  addItem(file, @"Close Window", @selector(performClose:), @"w");
+  NSMenu* file = addMenu(bar, @"Ablage");
+  addItem(file, @"Fenster schließen", @selector(performClose:), @"w");
 
-  NSMenu* edit = addMenu(bar, @"Edit");
-  addItem(edit, @"Undo", @selector(undo:), @"z");
-  addItem(edit, @"Redo", @selector(redo:), @"z", NSEventModifierFlagCommand | NSEventModifierFlagShift);
+  NSMenu* edit = addMenu(bar, @"Bearbeiten");
+  addItem(edit, @"Widerrufen", @selector(undo:), @"z");
+  addItem(edit, @"Wiederholen", @selector(redo:), @"z", NSEventModifierFlagCommand | NSEventModifierFlagShift);
   [edit addItem:[NSMenuItem separatorItem]];
-  addItem(edit, @"Cut", @selector(cut:), @"x");
-  addItem(edit, @"Copy", @selector(copy:), @"c");
-  addItem(edit, @"Paste", @selector(paste:), @"v");
-  addItem(edit, @"Select All", @selector(selectAll:), @"a");
+  addItem(edit, @"Ausschneiden", @selector(cut:), @"x");
+  addItem(edit, @"Kopieren", @selector(copy:), @"c");
+  addItem(edit, @"Einsetzen", @selector(paste:), @"v");
+  addItem(edit, @"Alles auswählen", @selector(selectAll:), @"a");
 
-  NSMenu* view = addMenu(bar, @"View");
-  addItem(view, @"Toggle Full Screen", @selector(toggleFullScreen:), @"f",
+  NSMenu* view = addMenu(bar, @"Darstellung");
+  addItem(view, @"Vollbildmodus aktivieren", @selector(toggleFullScreen:), @"f",
           NSEventModifierFlagCommand | NSEventModifierFlagControl);
 
-  NSMenu* window = addMenu(bar, @"Window");
-  addItem(window, @"Minimize", @selector(performMiniaturize:), @"m");
-  addItem(window, @"Zoom", @selector(performZoom:), @"");
+  NSMenu* window = addMenu(bar, @"Fenster");
+  addItem(window, @"Im Dock ablegen", @selector(performMiniaturize:), @"m");
+  addItem(window, @"Zoomen", @selector(performZoom:), @"");
   [window addItem:[NSMenuItem separatorItem]];
-  addItem(window, @"Close Window", @selector(performClose:), @"");
+  addItem(window, @"Fenster schließen", @selector(performClose:), @"");
   NSApp.windowsMenu = window;
 
-  NSMenu* help = addMenu(bar, @"Help");
+  NSMenu* help = addMenu(bar, @"Hilfe");
   NSApp.helpMenu = help;
   return bar;
 }
@@ -249,9 +271,9 @@ BuildResult createApplication(const AppSetup& setup) {
 
     [NSApplication sharedApplication];
     [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
-    s->appDelegate = [[KGAppDelegate alloc] init];
+    s->appDelegate = [[KGAppDelegate alloc] initWithSetup:&s->setup];
     NSApp.delegate = s->appDelegate;
-    NSApp.mainMenu = buildMainMenu(s->setup);
+    NSApp.mainMenu = buildMainMenu(s->setup, s->appDelegate);
     if (NSBundle.mainBundle.bundleIdentifier == nil) {
       // Not started from the .app bundle: use the built-in icon.
       if (NSImage* icon = iconImage(s->setup)) NSApp.applicationIconImage = icon;

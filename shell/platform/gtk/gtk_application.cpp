@@ -18,6 +18,7 @@ struct State {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   GdkPixbuf* icon = nullptr;
+  GdkPixbuf* emblem = nullptr;  // the about dialog's logo, made when first shown
   bool fullscreen = false;
   bool looping = false;
   bool automationViewHandedOut = false;
@@ -120,11 +121,40 @@ void closeWindow(GtkMenuItem*, gpointer data) {
   if (state->window) gtk_widget_destroy(state->window);
 }
 
+// The emblem from the built-in assets at the about dialog's logo size; null
+// when it cannot be had.
+GdkPixbuf* loadEmblem(const AppSetup& setup) {
+  constexpr int kLogoSize = 128;
+  if (setup.emblemUrl.empty()) return nullptr;
+  const Response png = setup.serve(setup.emblemUrl);
+  if (png.status != 200) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
+  GError* error = nullptr;
+  const bool written =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.body.data()), png.body.size(), &error);
+  // A loader is always closed; after a failed write only to end it.
+  const bool read = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) && written;
+  GdkPixbuf* scaled = nullptr;
+  if (GdkPixbuf* full = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+    scaled = gdk_pixbuf_scale_simple(full, kLogoSize, kLogoSize, GDK_INTERP_HYPER);
+  else
+    writeLog(LogLevel::Warning, std::string("the emblem could not be read: ") + (error ? error->message : "no image"));
+  g_clear_error(&error);
+  g_object_unref(loader);
+  return scaled;
+}
+
 void showAbout(GtkMenuItem*, gpointer data) {
   auto* state = static_cast<State*>(data);
+  if (!state->emblem) state->emblem = loadEmblem(state->setup);
+  const std::string title = "Über " + state->setup.productName;
+  const std::string copyright = "© " + state->setup.maker;
+  // The title comes last: setting the program name sets a title of its own.
   gtk_show_about_dialog(GTK_WINDOW(state->window), "program-name", state->setup.productName.c_str(), "version",
-                        state->setup.version.c_str(), "comments", state->setup.description.c_str(), "logo",
-                        state->icon, nullptr);
+                        state->setup.version.c_str(), "comments", state->setup.description.c_str(), "copyright",
+                        copyright.c_str(), "logo", state->emblem ? state->emblem : state->icon, "title",
+                        title.c_str(), nullptr);
 }
 
 template <const char* Command>
@@ -170,7 +200,8 @@ void addItem(GtkWidget* menu, const char* label, GCallback action, State* state,
 
 void addSeparator(GtkWidget* menu) { gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new()); }
 
-// The standard menu bar with the platform's usual accelerators.
+// The standard menu bar with the platform's usual accelerators, in the
+// interface's language.
 GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
   const auto ctrl = GDK_CONTROL_MASK;
   const auto shiftCtrl = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
@@ -179,33 +210,33 @@ GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
 
   const std::string appLabel = "_" + state->setup.productName;
   GtkWidget* app = addMenu(bar, appLabel.c_str());
-  const std::string about = "_About " + state->setup.productName;
+  const std::string about = "Über _" + state->setup.productName;
   addItem(app, about.c_str(), G_CALLBACK(showAbout), state);
   addSeparator(app);
-  addItem(app, "_Quit", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
+  addItem(app, "_Beenden", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
 
-  GtkWidget* file = addMenu(bar, "_File");
-  addItem(file, "_Close Window", G_CALLBACK(closeWindow), state, accel, GDK_KEY_w, ctrl);
+  GtkWidget* file = addMenu(bar, "_Datei");
+  addItem(file, "Fenster _schließen", G_CALLBACK(closeWindow), state, accel, GDK_KEY_w, ctrl);
 
-  GtkWidget* edit = addMenu(bar, "_Edit");
-  addItem(edit, "_Undo", G_CALLBACK(editCommand<kUndo>), state, accel, GDK_KEY_z, ctrl);
-  addItem(edit, "_Redo", G_CALLBACK(editCommand<kRedo>), state, accel, GDK_KEY_z, shiftCtrl);
+  GtkWidget* edit = addMenu(bar, "_Bearbeiten");
+  addItem(edit, "_Rückgängig", G_CALLBACK(editCommand<kUndo>), state, accel, GDK_KEY_z, ctrl);
+  addItem(edit, "_Wiederholen", G_CALLBACK(editCommand<kRedo>), state, accel, GDK_KEY_z, shiftCtrl);
   addSeparator(edit);
-  addItem(edit, "Cu_t", G_CALLBACK(editCommand<kCut>), state, accel, GDK_KEY_x, ctrl);
-  addItem(edit, "_Copy", G_CALLBACK(editCommand<kCopy>), state, accel, GDK_KEY_c, ctrl);
-  addItem(edit, "_Paste", G_CALLBACK(editCommand<kPaste>), state, accel, GDK_KEY_v, ctrl);
-  addItem(edit, "Select _All", G_CALLBACK(editCommand<kSelectAll>), state, accel, GDK_KEY_a, ctrl);
+  addItem(edit, "_Ausschneiden", G_CALLBACK(editCommand<kCut>), state, accel, GDK_KEY_x, ctrl);
+  addItem(edit, "_Kopieren", G_CALLBACK(editCommand<kCopy>), state, accel, GDK_KEY_c, ctrl);
+  addItem(edit, "_Einfügen", G_CALLBACK(editCommand<kPaste>), state, accel, GDK_KEY_v, ctrl);
+  addItem(edit, "Alles a_uswählen", G_CALLBACK(editCommand<kSelectAll>), state, accel, GDK_KEY_a, ctrl);
 
-  GtkWidget* view = addMenu(bar, "_View");
-  addItem(view, "Toggle _Full Screen", G_CALLBACK(toggleFullScreen), state, accel, GDK_KEY_F11, none);
+  GtkWidget* view = addMenu(bar, "_Ansicht");
+  addItem(view, "_Vollbild", G_CALLBACK(toggleFullScreen), state, accel, GDK_KEY_F11, none);
 
-  GtkWidget* window = addMenu(bar, "_Window");
-  addItem(window, "_Minimize", G_CALLBACK(minimize), state);
-  addItem(window, "_Zoom", G_CALLBACK(zoom), state);
+  GtkWidget* window = addMenu(bar, "_Fenster");
+  addItem(window, "_Minimieren", G_CALLBACK(minimize), state);
+  addItem(window, "Ma_ximieren", G_CALLBACK(zoom), state);
   addSeparator(window);
-  addItem(window, "_Close Window", G_CALLBACK(closeWindow), state);
+  addItem(window, "Fenster _schließen", G_CALLBACK(closeWindow), state);
 
-  addMenu(bar, "_Help");
+  addMenu(bar, "_Hilfe");
   return bar;
 }
 
