@@ -7,7 +7,7 @@
 // Accepted URLs also decide the macOS bundle's transport exception.
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { execFile, spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { tempDir } from "../desktop/webdriver.mjs";
@@ -20,16 +20,20 @@ const base64url = (value) => Buffer.from(JSON.stringify(value)).toString("base64
 const token = (payload) => `${base64url({ alg: "HS256", typ: "JWT" })}.${base64url(payload)}.c2lnbmF0dXJl`;
 const claims = { iss: "supabase", ref: "abcdefghijklmnopqrst", iat: 1767225600, exp: 2082758400 };
 
+/** Configures the project into a fresh folder (rows run side by side). */
 function configure({ url = HOSTED, key = PUBLISHABLE }) {
   const build = tempDir("kg-configure-");
-  const r = spawnSync("cmake", ["-S", ROOT, "-B", build, "-G", "Ninja",
-    "-DKELLENGLANZ_BUILD_TESTS=OFF", "-DKELLENGLANZ_BUILD_EMULATOR=OFF",
-    `-DKELLENGLANZ_PROJECT_URL=${url}`, `-DKELLENGLANZ_PUBLISHABLE_KEY=${key}`], { encoding: "utf8" });
-  // CMake wraps its messages; compare them as one line.
-  return { build, status: r.status, output: `${r.stdout}${r.stderr}`.replace(/\s+/g, " ") };
+  const args = ["-S", ROOT, "-B", build, "-G", "Ninja", "-DKELLENGLANZ_BUILD_TESTS=OFF",
+    "-DKELLENGLANZ_BUILD_EMULATOR=OFF", `-DKELLENGLANZ_PROJECT_URL=${url}`, `-DKELLENGLANZ_PUBLISHABLE_KEY=${key}`];
+  return new Promise((done) => {
+    execFile("cmake", args, (error, stdout, stderr) => {
+      // CMake wraps its messages; compare them as one line.
+      done({ build, status: error ? (error.code ?? 1) : 0, output: `${stdout}${stderr}`.replace(/\s+/g, " ") });
+    });
+  });
 }
 
-describe("refused", () => {
+describe("refused", { concurrency: 4 }, () => {
   const rows = [
     ["a secret key", { key: "sb_secret_N7UND0UgjKTVK-Uodkm0Hg_xSvEMPvz" }, /KELLENGLANZ_PUBLISHABLE_KEY is a secret key/],
     ["a service_role token", { key: token({ ...claims, role: "service_role" }) }, /is a service_role token/],
@@ -43,8 +47,8 @@ describe("refused", () => {
     ["another scheme", { url: "ftp://127.0.0.1" }, /must be an https URL with a host and no path/],
   ];
   for (const [name, settings, message] of rows) {
-    test(name, () => {
-      const r = configure(settings);
+    test(name, async () => {
+      const r = await configure(settings);
       assert.notEqual(r.status, 0, r.output);
       assert.match(r.output, message);
       if (settings.key) {
@@ -56,7 +60,7 @@ describe("refused", () => {
   }
 });
 
-describe("accepted", () => {
+describe("accepted", { concurrency: 4 }, () => {
   // origin: the content policy's backend source; localNetworking: whether
   // the macOS bundle gets the transport exception for local networking.
   const rows = [
@@ -68,8 +72,8 @@ describe("accepted", () => {
     ["plain http to ::1", { url: "http://[::1]:54321" }, "http://[::1]:54321", true],
   ];
   for (const [name, settings, origin, localNetworking] of rows) {
-    test(name, () => {
-      const r = configure(settings);
+    test(name, async () => {
+      const r = await configure(settings);
       assert.equal(r.status, 0, r.output);
       const effective = JSON.parse(readFileSync(join(r.build, "build-settings.json"), "utf8"));
       assert.equal(effective.projectUrl, settings.url ?? HOSTED);
