@@ -51,6 +51,11 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, bool testBu
       else if (row == "config") f.failConfiguration = true;
       else if (row == "app") f.failApplication = true;
       else parsed.error = "unknown start-up failure \"" + row + "\" (linkopener, thread, config or app)";
+    } else if (a.starts_with("--print-to-pdf=")) {
+      const std::string file = a.substr(std::strlen("--print-to-pdf="));
+      if (!file.starts_with("/") || file.ends_with("/"))
+        parsed.error = "--print-to-pdf needs the absolute path of a file, not \"" + file + "\"";
+      else parsed.options.printToPdf = file;
     } else {
       parsed.error = "unknown argument \"" + a + "\"";
     }
@@ -138,6 +143,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.iconRgba = config->windowIcon;
   setup.iconSize = static_cast<int>(kWindowIconSize);
   setup.automation = options.automation;
+  setup.printToPdf = options.printToPdf;
   setup.failBeforeShow = faults.failApplication;
 
   platform::BuildResult built = platform.createApplication(setup);

@@ -32,11 +32,14 @@ struct StartupFaults {
 struct StartupOptions {
   bool automation = false;
   StartupFaults faults;
+  // Test builds: the page's print requests go to this PDF file (an absolute
+  // path) instead of the print dialog.
+  std::string printToPdf;
 };
 
 // Reads the command line. Release builds take no arguments at all and
-// ignore whatever is passed; test builds know --automation and
-// --fail-startup=<linkopener|thread|config|app>.
+// ignore whatever is passed; test builds know --automation,
+// --fail-startup=<linkopener|thread|config|app> and --print-to-pdf=<file>.
 struct ParsedArguments {
   StartupOptions options;
   std::optional<std::string> error;

@@ -68,6 +68,9 @@ struct AppSetup {
 
   // Let WebKit's automation (WebDriver) drive the web view.
   bool automation = false;
+  // Test builds: print the page's print requests (window.print()) into
+  // this PDF file, without a dialog. Empty: the system's print dialog.
+  std::string printToPdf;
   // Test builds: fail after the window exists but before it is shown.
   bool failBeforeShow = false;
 };

@@ -230,5 +230,32 @@ TEST(Startup, Arguments) {
   EXPECT_TRUE(parseArguments({"--unknown"}, true).error);
 }
 
+TEST(Startup, PrintToPdfOnlyInTestBuildsAndOnlyToAnAbsoluteFile) {
+  // A release build never prints without the dialog, whatever it is given.
+  const auto release = parseArguments({"--print-to-pdf=/tmp/out.pdf"}, false);
+  EXPECT_FALSE(release.error);
+  EXPECT_EQ(release.options.printToPdf, "");
+
+  const auto test = parseArguments({"--automation", "--print-to-pdf=/tmp/kg/out.pdf"}, true);
+  EXPECT_FALSE(test.error);
+  EXPECT_EQ(test.options.printToPdf, "/tmp/kg/out.pdf");
+
+  for (const char* bad : {"--print-to-pdf=", "--print-to-pdf=out.pdf", "--print-to-pdf=../out.pdf", "--print-to-pdf=/tmp/"}) {
+    SCOPED_TRACE(bad);
+    const auto parsed = parseArguments({bad}, true);
+    EXPECT_TRUE(parsed.error);
+    EXPECT_EQ(parsed.options.printToPdf, "");
+  }
+
+  // The setting reaches the platform unchanged; without it the dialog is used.
+  FakePlatform fake;
+  Inputs inputs;
+  std::ostringstream err;
+  EXPECT_EQ(runShell(test.options, inputs.get(), fake.hooks(), err), 0);
+  EXPECT_EQ(fake.setup.printToPdf, "/tmp/kg/out.pdf");
+  EXPECT_EQ(runShell({}, inputs.get(), fake.hooks(), err), 0);
+  EXPECT_EQ(fake.setup.printToPdf, "");
+}
+
 }  // namespace
 }  // namespace kellenglanz

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform.hpp"
+#include "print_bridge.hpp"
 
 using kellenglanz::LogLevel;
 using kellenglanz::platform::AppSetup;
@@ -81,6 +82,57 @@ std::string utf8(NSString* s) {
   if (origin.port != 0) sender += ":" + std::to_string(origin.port);
   sender += "/";
   _setup->onMessage(body, sender);
+}
+
+@end
+
+// Printing: the page script of print_bridge.hpp sends window.print() here,
+// and the page is printed through the web view's NSPrintOperation with the
+// system's print panel (which saves as PDF too). Test builds given a PDF
+// file save into it without the panel.
+@interface KGPrintHandler : NSObject <WKScriptMessageHandler>
+- (instancetype)initWithSetup:(const AppSetup*)setup;
+@end
+
+@implementation KGPrintHandler {
+  const AppSetup* _setup;
+}
+
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
+  return self;
+}
+
+- (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
+  // Only the application's own page, in the main frame, prints.
+  if (!message.frameInfo.isMainFrame || ![message.frameInfo.securityOrigin.protocol isEqualToString:ns(_setup->scheme)])
+    return;
+  WKWebView* webView = message.webView;
+  if (!webView.window) return;
+
+  NSPrintInfo* info = [[NSPrintInfo sharedPrintInfo] copy];
+  const bool toFile = !_setup->printToPdf.empty();
+  if (toFile) {
+    info.jobDisposition = NSPrintSaveJob;
+    info.dictionary[NSPrintJobSavingURL] = [NSURL fileURLWithPath:ns(_setup->printToPdf)];
+  }
+  NSPrintOperation* operation = [webView printOperationWithPrintInfo:info];
+  if (!operation) {
+    kellenglanz::platform::writeLog(LogLevel::Warning, "printing: the web view offers no print operation");
+    return;
+  }
+  operation.showsPrintPanel = toFile ? NO : YES;
+  operation.showsProgressPanel = toFile ? NO : YES;
+  // The web view's print operation draws blank pages while its view has no size.
+  operation.view.frame = webView.bounds;
+  [operation runOperationModalForWindow:webView.window
+                               delegate:self
+                         didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
+                            contextInfo:nullptr];
+}
+
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
+  if (!success) kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
 }
 
 @end
@@ -242,6 +294,7 @@ struct State {
   KGAppDelegate* appDelegate = nil;
   KGSchemeHandler* schemeHandler = nil;
   KGMessageHandler* messageHandler = nil;
+  KGPrintHandler* printHandler = nil;
   KGUIDelegate* uiDelegate = nil;
   NSWindow* window = nil;
   WKWebView* webView = nil;
@@ -295,6 +348,11 @@ BuildResult createApplication(const AppSetup& setup) {
     }
     s->messageHandler = [[KGMessageHandler alloc] initWithSetup:&s->setup];
     [content addScriptMessageHandler:s->messageHandler name:ns(setup.messageChannel)];
+    [content addUserScript:[[WKUserScript alloc] initWithSource:ns(std::string(kellenglanz::platform::kPrintScript))
+                                                  injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                               forMainFrameOnly:YES]];
+    s->printHandler = [[KGPrintHandler alloc] initWithSetup:&s->setup];
+    [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::platform::kPrintChannel))];
     configuration.userContentController = content;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
 
