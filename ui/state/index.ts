@@ -3,9 +3,11 @@
 //   useRecipeStore     all recipes, one full recipe, create/update/delete
 //   useFavoritesStore  the member's favourites and the favourite toggle
 //   useCommentStore    the comments of the open recipe
+//   usePlanStore       this device's cooking plan (kept in local storage)
 // plus useCategories() and the small recipe and time utilities.
 export * from "./session";
 export * from "./recipes";
 export * from "./favorites";
 export * from "./comments";
+export * from "./plan";
 export type { StoreClient } from "./client";

@@ -28,9 +28,13 @@ export interface RecipeSummary extends RecipeListRow {
   favorites_count: number;
 }
 
-/** One recipe with all its rows, as the detail and the editor show it. */
-export interface FullRecipe extends RecipeDetailRow {
+/** One recipe with all its rows in display order and its favourite count. */
+export interface RecipeWithRows extends RecipeDetailRow {
   favorites_count: number;
+}
+
+/** One recipe with all its rows, as the detail and the editor show it. */
+export interface FullRecipe extends RecipeWithRows {
   /** The signed-in member has marked it; false when nobody is signed in. */
   is_favorited: boolean;
 }
@@ -119,6 +123,16 @@ export function toRecipeSummary(row: RecipeListRow): RecipeSummary {
 
 function bySortOrder<T extends { sort_order: number }>(rows: readonly T[] | null | undefined): T[] {
   return [...(rows ?? [])].sort((a, b) => a.sort_order - b.sort_order);
+}
+
+/** A detail row with its ingredients and steps in `sort_order` and its favourite count. */
+export function withRowsInOrder(row: RecipeDetailRow): RecipeWithRows {
+  return {
+    ...row,
+    ingredients: bySortOrder(row.ingredients),
+    steps: bySortOrder(row.steps),
+    favorites_count: favoritesCount(row),
+  };
 }
 
 function relatedArgs(values: RecipeFormValues) {
@@ -213,13 +227,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
             isFavorited = !mark.error && mark.data !== null && mark.data !== undefined;
           }
 
-          return {
-            ...data,
-            ingredients: bySortOrder(data.ingredients),
-            steps: bySortOrder(data.steps),
-            favorites_count: favoritesCount(data),
-            is_favorited: isFavorited,
-          };
+          return { ...withRowsInOrder(data), is_favorited: isFavorited };
         } catch {
           return null;
         }
