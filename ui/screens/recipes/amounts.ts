@@ -31,6 +31,12 @@ function convert(amount: number, unit: string | null, table: readonly UnitStep[]
   return step ? { amount: step.convert(amount), unit: step.to } : { amount, unit };
 }
 
+/** The amount in the unit that reads best: the upward table first, then the downward one on what it left. */
+export function readableUnit(amount: number, unit: string | null): { amount: number; unit: string | null } {
+  const up = convert(amount, unit, UPWARD);
+  return convert(up.amount, up.unit, DOWNWARD);
+}
+
 /**
  * The amount for `chosenServings` when the recipe is written for
  * `recipeServings`, with g/ml from 1000 shown as kg/l and kg/l below 1 as
@@ -45,8 +51,7 @@ export function scaleAmount(
 ): ScaledAmount {
   if (amount === null) return { amount: null, unit };
   if (recipeServings === 0) return { amount, unit };
-  const up = convert((amount * chosenServings) / recipeServings, unit, UPWARD);
-  return convert(up.amount, up.unit, DOWNWARD);
+  return readableUnit((amount * chosenServings) / recipeServings, unit);
 }
 
 /** Groups the digits of a whole number in threes with points: 1234567 → "1.234.567". */
