@@ -1,6 +1,7 @@
 export { Badge, type BadgeProps, type BadgeVariant } from "./Badge";
 export { Button, buttonVariants, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
 export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "./Card";
+export { Checkbox, type CheckboxProps } from "./Checkbox";
 export { Chip, chipVariants, type ChipProps, type ChipVariant } from "./Chip";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
 export { DropdownSelect, type DropdownOption, type DropdownSelectProps } from "./DropdownSelect";

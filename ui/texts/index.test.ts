@@ -7,11 +7,11 @@ import { settings } from "@ui/settings";
 import { TextCatalogue, catalogue, fillPlaceholders, t } from "./index";
 
 describe("catalogue", () => {
-  it("holds 246 texts in 13 groups, in order", () => {
-    expect(TextCatalogue.keys()).toHaveLength(246);
-    expect(Object.keys(catalogue)).toEqual([
-      "common", "tabs", "auth", "info", "recipe", "favorites", "recipes", "comments", "account", "components", "units", "offline", "time",
-    ]);
+  it("holds 246 texts in its 13 first groups, in order, and the cooking plan's group after them", () => {
+    const first = ["common", "tabs", "auth", "info", "recipe", "favorites", "recipes", "comments", "account", "components", "units", "offline", "time"];
+    expect(Object.keys(catalogue)).toEqual([...first, "plan"]);
+    expect(TextCatalogue.keys().filter((key) => first.includes(key.split(".")[0]!))).toHaveLength(246);
+    expect(TextCatalogue.keys().filter((key) => key.startsWith("plan."))).toHaveLength(Object.keys(catalogue.plan).length);
     expect(typeof catalogue.auth.logout).toBe("string");
   });
 
@@ -74,6 +74,7 @@ const DYNAMIC_KEYS = [
   ...["g", "kg", "ml", "l", "EL", "TL", "Stk", "Prise", "Bund", "Packung", "Dose", "Becher", "Scheibe", "none"].map((u) => `units.${u}`),
   "time.justNow",
   ...["minutes", "hours", "days", "weeks", "months", "years"].flatMap((u) => [`time.${u}Singular`, `time.${u}Plural`]),
+  ...["headerLabel", "removed"].flatMap((text) => [`plan.${text}Singular`, `plan.${text}Plural`]),
 ];
 
 function sourceFiles(dir: string): string[] {

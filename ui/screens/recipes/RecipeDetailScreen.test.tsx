@@ -7,7 +7,7 @@ import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { CommentWithAuthor, RecipeDetailRow } from "@ui/backend/records";
-import { useCommentStore, useFavoritesStore, useRecipeStore } from "@ui/state";
+import { useCommentStore, useFavoritesStore, usePlanStore, useRecipeStore } from "@ui/state";
 import { createFakeClient, deferred, refusal, type FakeCall, type FakeClient } from "@ui/state/testing";
 import { RecipeDetailScreen } from "./RecipeDetailScreen";
 import { ANNA_ID, renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
@@ -94,6 +94,7 @@ beforeEach(() => {
   useFavoritesStore.getState().reset();
   useRecipeStore.setState({ recipes: [] });
   useCommentStore.setState({ comments: [], currentRecipeId: null, isLoading: false });
+  usePlanStore.setState({ entries: [], ticked: [] });
 });
 
 describe("loading", () => {
@@ -488,5 +489,42 @@ describe("comments", () => {
     removal.resolve({ data: null, error: refused ? refusal("refused", 403) : null });
     await waitFor(() => expect(shownComments()).toEqual(after));
     expect(toasts()).toBe(0);
+  });
+});
+
+describe("cooking plan and printing", () => {
+  it.each([
+    { who: "a visitor", signedIn: false },
+    { who: "a member", signedIn: true },
+  ])("$who plans the recipe at the chosen servings; planning it again changes them", async ({ signedIn }) => {
+    const user = userEvent.setup();
+    setStore({ signedIn });
+    serve();
+    renderAt("/recipes/r1");
+    await detail();
+    // The newest notification is drawn first.
+    const newest = () => document.querySelector("[data-sonner-toast] [data-title]")?.textContent;
+    await user.click(screen.getByRole("button", { name: "Portionen erhöhen" }));
+    await user.click(screen.getByRole("button", { name: "Zum Kochplan" }));
+    expect(usePlanStore.getState().entries).toEqual([{ recipeId: "r1", servings: 5, title: "Linsensuppe" }]);
+    await waitFor(() => expect(newest()).toBe("Zum Kochplan hinzugefügt"));
+    expect(screen.getByTestId("plan-count").textContent).toBe("1");
+
+    await user.click(screen.getByRole("button", { name: "Portionen erhöhen" }));
+    await user.click(screen.getByRole("button", { name: "Zum Kochplan" }));
+    expect(usePlanStore.getState().entries).toEqual([{ recipeId: "r1", servings: 6, title: "Linsensuppe" }]);
+    await waitFor(() => expect(newest()).toBe("Portionen im Kochplan aktualisiert"));
+    expect(screen.getByTestId("plan-count").textContent).toBe("1");
+  });
+
+  it("asks the shell to print the page", async () => {
+    const user = userEvent.setup();
+    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    serve();
+    renderAt("/recipes/r1");
+    await detail();
+    await user.click(screen.getByRole("button", { name: "Drucken" }));
+    expect(print).toHaveBeenCalledTimes(1);
+    print.mockRestore();
   });
 });

@@ -1,13 +1,14 @@
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
-import { ArrowLeftIcon, HeartIcon, PencilIcon, Trash2Icon } from "lucide-react";
+import { ArrowLeftIcon, HeartIcon, PencilIcon, PrinterIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
 import { useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { CommentsSection } from "./CommentsSection";
-import { IngredientList } from "./IngredientList";
-import { RecipePhoto, RecipeTitleBlock } from "./RecipeOverview";
+import { AddToPlanButton } from "@ui/screens/plan/AddToPlanButton";
+import { RecipeContent } from "./RecipeContent";
+import { RecipePhoto } from "./RecipeOverview";
 import { useFavoriteToggle } from "./useFavoriteToggle";
 
 const ROUTE = "/recipes/:id";
@@ -17,9 +18,11 @@ const actionButton = "shadow-sm";
 
 /**
  * One recipe in full, with the amounts scaled to the servings the reader
- * chooses. Members mark favourites and read and write comments; the author
+ * chooses. Everybody prints it and adds it to the cooking plan at those
+ * servings; members mark favourites and read and write comments; the author
  * also edits and deletes the recipe. The recipe shown is this screen's own
- * copy, loaded whenever the id in the address changes.
+ * copy, loaded whenever the id in the address changes. On paper only the
+ * recipe itself appears: no buttons, photo or comments.
  */
 export function RecipeDetailScreen() {
   const { id = "" } = useParams();
@@ -81,12 +84,22 @@ export function RecipeDetailScreen() {
   };
 
   return (
-    <div data-route={ROUTE} data-recipe-id={id} data-testid="recipe-detail" className="mx-auto flex w-full max-w-3xl flex-col gap-6">
-      <div className="flex items-center justify-between">
+    <div data-route={ROUTE} data-recipe-id={id} data-testid="recipe-detail" className="mx-auto flex w-full max-w-3xl flex-col gap-6 print:block">
+      <div className="flex items-center justify-between print:hidden">
         <Button variant="white" size="icon" className={actionButton} aria-label={t("common.back")} onClick={() => void navigate(-1)}>
           <ArrowLeftIcon />
         </Button>
         <div className="flex items-center gap-2">
+          <Button
+            variant="white"
+            size="icon"
+            data-testid="print-recipe"
+            className={actionButton}
+            aria-label={t("plan.print")}
+            onClick={() => window.print()}
+          >
+            <PrinterIcon />
+          </Button>
           {user && (
             <Button
               variant="white"
@@ -123,46 +136,20 @@ export function RecipeDetailScreen() {
         </div>
       </div>
 
-      <Card className="gap-0 overflow-hidden py-0">
+      <Card className="gap-0 overflow-hidden py-0 print:border-0 print:shadow-none">
         <RecipePhoto recipe={recipe} />
         <div className="flex flex-col gap-6 p-6">
-          <RecipeTitleBlock recipe={recipe} />
-          {recipe.description && <p className="whitespace-pre-line text-muted-foreground">{recipe.description}</p>}
-          {recipe.utensils.length > 0 && (
-            <>
-              <Separator />
-              <section className="flex flex-col gap-2">
-                <h2 className="text-lg font-semibold">{t("recipe.detail.utensilsTitle")}</h2>
-                <p data-testid="recipe-utensils">{recipe.utensils.map((utensil) => utensil.name).join(", ")}</p>
-              </section>
-            </>
-          )}
-          <Separator />
-          <IngredientList
-            ingredients={recipe.ingredients}
-            recipeServings={recipe.servings}
+          <RecipeContent
+            recipe={recipe}
             servings={servings}
             onServingsChange={setServings}
+            servingsActions={<AddToPlanButton recipe={recipe} servings={servings} />}
           />
-          <Separator />
-          <section className="flex flex-col gap-4">
-            <h2 className="text-lg font-semibold">{t("recipe.detail.stepsTitle")}</h2>
-            <ol className="flex flex-col gap-3">
-              {recipe.steps.map((step, index) => (
-                <li key={step.id} data-testid="recipe-step" className="flex gap-3">
-                  <span className="flex size-7 shrink-0 items-center justify-center rounded-full bg-primary text-sm font-semibold text-primary-foreground">
-                    {index + 1}
-                  </span>
-                  <p className="pt-0.5 whitespace-pre-line">{step.instruction}</p>
-                </li>
-              ))}
-            </ol>
-          </section>
           {user && (
-            <>
+            <div className="flex flex-col gap-6 print:hidden">
               <Separator />
               <CommentsSection recipeId={recipe.id} />
-            </>
+            </div>
           )}
         </div>
       </Card>

@@ -1,14 +1,14 @@
 import { ClockIcon, HeartIcon } from "lucide-react";
 import { publicRecipeImageUrl } from "@ui/backend/storage";
 import { Badge, MemberAvatar } from "@ui/elements";
-import type { FullRecipe } from "@ui/state";
+import type { RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
 
-/** The recipe's photo, 16:9 and cropped to fill, or a muted box saying there is none. */
-export function RecipePhoto({ recipe }: { recipe: Pick<FullRecipe, "image_path" | "title"> }) {
+/** The recipe's photo, 16:9 and cropped to fill, or a muted box saying there is none; neither is printed. */
+export function RecipePhoto({ recipe }: { recipe: Pick<RecipeWithRows, "image_path" | "title"> }) {
   if (!recipe.image_path) {
     return (
-      <div data-testid="recipe-photo-missing" className="flex aspect-video w-full items-center justify-center bg-muted">
+      <div data-testid="recipe-photo-missing" className="flex aspect-video w-full items-center justify-center bg-muted print:hidden">
         <span className="text-muted-foreground">{t("recipe.detail.noPhoto")}</span>
       </div>
     );
@@ -18,13 +18,13 @@ export function RecipePhoto({ recipe }: { recipe: Pick<FullRecipe, "image_path" 
       data-testid="recipe-photo"
       src={publicRecipeImageUrl(recipe.image_path)}
       alt={recipe.title}
-      className="aspect-video w-full object-cover"
+      className="aspect-video w-full object-cover print:hidden"
     />
   );
 }
 
 /** Title; the line with author, preparation time and favourite count; category and tag badges. */
-export function RecipeTitleBlock({ recipe }: { recipe: FullRecipe }) {
+export function RecipeTitleBlock({ recipe }: { recipe: RecipeWithRows }) {
   const hasBadges = recipe.category !== null || recipe.tags.length > 0;
   return (
     <div>
@@ -47,7 +47,7 @@ export function RecipeTitleBlock({ recipe }: { recipe: FullRecipe }) {
             {`${recipe.prep_time_minutes} ${t("recipe.detail.minuteShort")}`}
           </span>
         )}
-        <span className="flex items-center gap-1">
+        <span className="flex items-center gap-1 print:hidden">
           <HeartIcon className="size-4 text-link" fill="currentColor" aria-hidden />
           <span data-testid="favorite-count">{recipe.favorites_count}</span>
         </span>
