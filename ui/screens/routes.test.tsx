@@ -25,6 +25,7 @@ describe("route table", () => {
     { path: "/profile/edit", route: "/profile/edit" },
     { path: "/profile/change-password", route: "/profile/change-password" },
     { path: "/info", route: "/info" },
+    { path: "/plan", route: "/plan" },
     { path: "/invite-code", route: "/invite-code" },
     { path: "/register", route: "/register" },
   ];
@@ -43,7 +44,7 @@ describe("route table", () => {
     expect(document.querySelector("form #password")).not.toBeNull();
   });
 
-  const unknown = ["/index.html", "/nope", "/recipes", "/recipes/1/2", "/profile/edit/more", "/favorites/x"];
+  const unknown = ["/index.html", "/nope", "/recipes", "/recipes/1/2", "/profile/edit/more", "/favorites/x", "/plan/x"];
   it.each(unknown)("%s is not in the table and goes to / as a new history entry", (path) => {
     renderAt(path);
     expect(where()).toEqual({ path: "/", action: "PUSH" });

@@ -5,6 +5,7 @@ import { InfoScreen } from "./info/InfoScreen";
 import { InitGate } from "./frame/InitGate";
 import { InviteCodeScreen } from "./account/InviteCodeScreen";
 import { LoginScreen } from "./account/LoginScreen";
+import { PlanScreen } from "./plan/PlanScreen";
 import { ProfileEditScreen } from "./account/ProfileEditScreen";
 import { ProfileScreen } from "./account/ProfileScreen";
 import { RecipeBrowserScreen } from "./recipes/RecipeBrowserScreen";
@@ -27,6 +28,7 @@ export function AppRoutes() {
         <Route path="/recipes/:id" element={<RecipeDetailScreen />} />
         <Route path="/profile" element={<ProfileScreen />} />
         <Route path="/info" element={<InfoScreen />} />
+        <Route path="/plan" element={<PlanScreen />} />
         <Route path="/invite-code" element={<InviteCodeScreen />} />
         <Route path="/login" element={<LoginScreen />} />
         <Route path="/register" element={<RegisterScreen />} />

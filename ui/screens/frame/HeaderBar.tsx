@@ -1,15 +1,20 @@
 import { Link } from "react-router";
-import { PlusIcon } from "lucide-react";
+import { NotebookTextIcon, PlusIcon } from "lucide-react";
 import { Button, Tooltip } from "@ui/elements";
+import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { UserMenu } from "./UserMenu";
 
-/** Logo and title on the left; new-recipe button and user menu, or the sign-in button, on the right. */
+/**
+ * Logo and title on the left; on the right the cooking plan with the number
+ * of planned recipes, then the new-recipe button and user menu, or the
+ * sign-in button. Nothing of it is printed.
+ */
 export function HeaderBar() {
   const user = useSessionStore((s) => s.user);
   return (
-    <header className="sticky top-0 z-40 w-full border-b border-border bg-white">
+    <header className="sticky top-0 z-40 w-full border-b border-border bg-white print:hidden">
       <div data-testid="header-column" className="container mx-auto flex h-14 items-center justify-between px-4">
         <Link to="/" className="flex items-center gap-2">
           <img src="/logo-compact.png" alt={t("tabs.appTitle")} className="h-8 w-auto" />
@@ -18,6 +23,7 @@ export function HeaderBar() {
           </span>
         </Link>
         <div className="flex items-center gap-3">
+          <PlanLink />
           {user ? (
             <>
               <Tooltip content="Cmd/Ctrl+N">
@@ -40,5 +46,31 @@ export function HeaderBar() {
         </div>
       </div>
     </header>
+  );
+}
+
+/** The way to the cooking plan, with the number of planned recipes once there are any. */
+function PlanLink() {
+  const count = usePlanStore((s) => s.entries.length);
+  return (
+    <Button asChild variant="ghost" size="small">
+      <Link
+        to="/plan"
+        data-testid="plan-link"
+        data-count={count}
+        aria-label={count === 1 ? t("plan.headerLabelSingular") : t("plan.headerLabelPlural", { count })}
+      >
+        <NotebookTextIcon className="size-4" />
+        {t("plan.title")}
+        {count > 0 && (
+          <span
+            data-testid="plan-count"
+            className="min-w-5 rounded-full bg-foreground px-1.5 text-center text-xs leading-5 font-semibold text-background tabular-nums"
+          >
+            {count}
+          </span>
+        )}
+      </Link>
+    </Button>
   );
 }

@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { AppRoot } from "./AppRoot";
 import { renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
@@ -97,6 +98,38 @@ describe("HeaderBar", () => {
     const trigger = screen.getByTestId("user-menu-trigger");
     expect(trigger.tagName).toBe("BUTTON");
     expect(trigger.querySelector('[data-slot="member-avatar-initials"]')?.textContent).toBe(initials);
+  });
+});
+
+describe("HeaderBar's cooking plan", () => {
+  const planOf = (count: number) =>
+    usePlanStore.setState({ entries: Array.from({ length: count }, (_, i) => ({ recipeId: `r${i}`, servings: 4, title: `R${i}` })), ticked: [] });
+
+  it.each([
+    { who: "a visitor", signedIn: false, next: "sign-in-button" },
+    { who: "a member", signedIn: true, next: "new-recipe-button" },
+  ])("leads $who to /plan, before the other buttons, with the number of planned recipes", async ({ signedIn, next }) => {
+    const user = userEvent.setup();
+    setStore({ signedIn });
+    planOf(0);
+    renderAt("/info");
+    const link = within(header()).getByRole("link", { name: "Kochplan, 0 Rezepte" });
+    expect(link.getAttribute("href")).toBe("/plan");
+    expect(link.textContent).toBe("Kochplan");
+    expect(link.compareDocumentPosition(screen.getByTestId(next)) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+
+    act(() => planOf(1));
+    expect(link.getAttribute("aria-label")).toBe("Kochplan, 1 Rezept");
+    expect(screen.getByTestId("plan-count").textContent).toBe("1");
+    act(() => planOf(12));
+    expect(link.getAttribute("aria-label")).toBe("Kochplan, 12 Rezepte");
+    expect(link.textContent).toBe("Kochplan12");
+
+    // An empty plan asks the service nothing, so no notification outlives the test.
+    act(() => planOf(0));
+    await user.click(link);
+    expect(where()).toEqual({ path: "/plan", action: "PUSH" });
+    expect(shownRoute()).toBe("/plan");
   });
 });
 
