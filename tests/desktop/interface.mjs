@@ -224,3 +224,25 @@ export async function saveScreenshot(app, name) {
   console.log(`screenshot: ${file}`);
   return file;
 }
+
+/** Loads a recipe's page and waits until the recipe (or the not-found text) is shown. */
+export async function openRecipe(app, id) {
+  await load(app, `/recipes/${id}`);
+  await waitForPage(app, { path: `/recipes/${id}`, route: "/recipes/:id" }, `the page of ${id}`);
+  return waitFor(() => app.execute(`
+    return document.querySelector('[data-testid="recipe-detail"], [data-testid="recipe-not-found"]')?.dataset.testid;`),
+  { what: `recipe ${id} loaded` });
+}
+
+/**
+ * Types a number of servings into the first servings stepper inside `within`
+ * as a reader would: press the value, replace the text, Enter; waits until
+ * the stepper shows it.
+ */
+export async function chooseServings(app, servings, within = "main") {
+  await app.click(await app.find(`${within} [data-slot="number-stepper-value"]`));
+  await waitFor(() => app.execute(`return document.activeElement?.dataset.slot === "number-stepper-entry"`), { what: "the servings field" });
+  await sendKeysTo(app, `${within} [data-slot="number-stepper-entry"]`, `${KEY.backspace.repeat(6)}${servings}${KEY.enter}`);
+  await waitFor(() => app.execute(`return document.querySelector(arguments[0])?.textContent === arguments[1]`,
+    `${within} [data-slot="number-stepper-value"]`, String(servings)), { what: `${servings} servings` });
+}

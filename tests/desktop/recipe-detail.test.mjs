@@ -7,8 +7,8 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDisplay, startApp, waitFor } from "./webdriver.mjs";
 import {
-  KEY, api, createRecipe as createRecipeOverHttp, load, newMember, pageState, saveScreenshot, sendKeysTo, sharedEmulator,
-  signInThroughForm, typeInto, waitForNoDialog, waitForPage,
+  api, chooseServings, createRecipe as createRecipeOverHttp, load, newMember, openRecipe, pageState, saveScreenshot,
+  sharedEmulator, signInThroughForm, typeInto, waitForNoDialog, waitForPage,
 } from "./interface.mjs";
 
 let emulator;
@@ -21,15 +21,6 @@ const createRecipe = (member, recipe) => createRecipeOverHttp(emulator.url, memb
 /** Reads a table with the service key, past every access rule. */
 function serviceRead(path, query) {
   return api(emulator.url, { path, query, token: emulator.serviceKey, headers: { apikey: emulator.serviceKey } });
-}
-
-/** Loads a recipe's page and waits until the recipe (or the not-found text) is shown. */
-async function openRecipe(app, id) {
-  await load(app, `/recipes/${id}`);
-  await waitForPage(app, { path: `/recipes/${id}`, route: "/recipes/:id" }, `the page of ${id}`);
-  return waitFor(() => app.execute(`
-    return document.querySelector('[data-testid="recipe-detail"], [data-testid="recipe-not-found"]')?.dataset.testid;`),
-  { what: `recipe ${id} loaded` });
 }
 
 /** What the detail shows: title, favourite button, count, comment form, owner actions, ingredient lines. */
@@ -50,14 +41,6 @@ function detailState(app) {
       lines: [...document.querySelectorAll('[data-testid="ingredient-line"]')]
         .map((line) => [...line.children].map((cell) => cell.textContent).join(" ").trim()),
     };`);
-}
-
-/** Types a number of servings into the stepper as a reader would: press the value, replace the text, Enter. */
-async function chooseServings(app, servings) {
-  await app.click(await app.find('[data-slot="number-stepper-value"]'));
-  await waitFor(() => app.execute(`return document.activeElement?.dataset.slot === "number-stepper-entry"`), { what: "the servings field" });
-  await sendKeysTo(app, '[data-slot="number-stepper-entry"]', `${KEY.backspace.repeat(6)}${servings}${KEY.enter}`);
-  await waitFor(async () => (await detailState(app)).servings === String(servings), { what: `${servings} servings` });
 }
 
 /** Waits for the open dialog to finish opening, then presses its destructive button. */
