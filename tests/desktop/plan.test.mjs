@@ -2,8 +2,9 @@
 // its demo data: two seeded recipes planned from their details, the summed
 // shopping list compared with the recipes' rows read over HTTP, a tick and
 // the plan kept across a restart, removing a recipe, copying the list, a
-// planned recipe deleted meanwhile, and printing the detail and the plan
-// into PDF files (test builds print without a dialog). The plan lives in
+// planned recipe deleted meanwhile, printing the detail and the plan into
+// PDF files (test builds told so print without a dialog), and the print
+// dialog otherwise. The plan lives in
 // the web view's local storage; only the deleted recipe is written, by a
 // fresh member of its own.
 import { test, describe, before, after } from "node:test";
@@ -11,7 +12,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { newDataHome, startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
+import { findWindows, newDataHome, sendKeys, startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
 import {
   api, chooseServings, createRecipe, load, newMember, openRecipe, saveScreenshot, sharedEmulator, waitForPage, waitForToast,
 } from "./interface.mjs";
@@ -178,6 +179,7 @@ describe("a visitor's cooking plan", () => {
       return now.ticked.length === 1 && now;
     }, { what: "one ticked line" });
     const ticked = s.ticked[0];
+    await app.execute("window.scrollTo(0, 0)");
     await saveScreenshot(app, "plan.png");
 
     await app.stop();
@@ -273,5 +275,30 @@ describe("printing", () => {
     for (const label of ["Als Text kopieren", "Liste zurücksetzen", "Drucken", "Anmelden"]) {
       assert.doesNotMatch(pages.join("\n"), new RegExp(label));
     }
+  });
+});
+
+describe("the print dialog", () => {
+  let app;
+  before(async () => {
+    app = await startApp({ display });
+    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("without a PDF file to print into, 'Drucken' opens GTK's print dialog over the window; Escape cancels it", async () => {
+    const before = await findWindows(display, ".+");
+    assert.equal(await openRecipe(app, KAISERSCHMARRN), "recipe-detail");
+    await clickCentered(app, '[data-testid="print-recipe"]');
+    const [dialog] = await waitFor(async () => {
+      const added = (await findWindows(display, ".+")).filter((id) => !before.includes(id));
+      return added.length > 0 && added;
+    }, { what: "the print dialog" });
+    await sendKeys(display, dialog, "Escape");
+    await waitFor(async () => !(await findWindows(display, ".+")).includes(dialog), { what: "the dialog to close" });
+    // The page goes on as before.
+    assert.equal(await openRecipe(app, PFANNKUCHEN), "recipe-detail");
   });
 });
