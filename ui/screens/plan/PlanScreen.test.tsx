@@ -4,11 +4,12 @@
 // meanwhile, a failed load, copying and printing.
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecipeDetailRow } from "@ui/backend/records";
 import { usePlanStore } from "@ui/state";
 import { createFakeClient, deferred, refusal, type FakeClient } from "@ui/state/testing";
-import { renderAt, setStore, shownRoute } from "@ui/screens/test-utils";
+import { renderAt, setStore, shownRoute, shownToasts } from "@ui/screens/test-utils";
 
 const box = vi.hoisted(() => ({ fake: undefined as unknown as FakeClient }));
 vi.mock("@ui/backend/instance", () => ({
@@ -58,9 +59,12 @@ const planned = () =>
     within(item).getByTestId("planned-title").textContent,
     item.querySelector('[data-slot="number-stepper-value"]')!.textContent,
   ]);
-/** Notifications on screen; those of earlier tests may still be there for the rest of their lifetime. */
-const toastTexts = () => [...document.querySelectorAll("[data-sonner-toast] [data-title]")].map((t) => t.textContent ?? "");
-const toastsReading = (pattern: RegExp) => toastTexts().filter((text) => pattern.test(text));
+/** Texts of the notifications on screen, newest first; those of earlier tests may still be there for the rest of their lifetime. */
+/** Sends the notifications of earlier tests away, so that a test sees only its own. */
+async function clearToasts() {
+  act(() => void toast.dismiss());
+  await waitFor(() => expect(shownToasts()).toEqual([]));
+}
 
 beforeEach(() => {
   box.fake = createFakeClient();
@@ -154,14 +158,11 @@ describe("the plan", () => {
     box.fake.on({ kind: "select", target: "recipes" }, () => answer.promise);
     plan(["r1", 4, "Kaiserschmarrn"], ["r2", 4, "Pfannkuchen"]);
     renderAt("/plan");
-    await act(async () => {});
-    const before = toastsReading(/gelöscht/).length;
+    await clearToasts();
     answer.resolve({ data: [SCHMARRN, PFANNKUCHEN].filter((r) => !gone.includes(r.id)), error: null });
-    await waitFor(() => expect(toastsReading(/gelöscht/).length).toBe(before + 1));
+    await waitFor(() => expect(shownToasts()).toEqual([{ type: "info", text }]));
     await act(async () => {});
-    expect(toastsReading(/gelöscht/)).toHaveLength(before + 1);
-    expect(toastsReading(/gelöscht/)[0]).toBe(text);
-    expect(document.querySelector('[data-sonner-toast][data-type="error"]')).toBeNull();
+    expect(shownToasts()).toEqual([{ type: "info", text }]);
     expect(usePlanStore.getState().entries.map((e) => e.recipeId)).toEqual(["r1", "r2"].filter((id) => !gone.includes(id)));
   });
 
@@ -192,23 +193,29 @@ describe("copying and printing", () => {
     const user = userEvent.setup();
     renderAt("/plan");
     await shown();
+    await clearToasts();
     const writeText = vi.spyOn(navigator.clipboard, "writeText").mockResolvedValue();
     await user.click(screen.getByRole("button", { name: "Als Text kopieren" }));
     expect(writeText).toHaveBeenCalledWith("875 g Mehl\n1,75 l Milch\n3 EL Öl\nSalz");
-    await waitFor(() => expect(toastTexts()[0]).toBe("Einkaufsliste kopiert"));
+    await waitFor(() => expect(shownToasts()).toEqual([{ type: "success", text: "Einkaufsliste kopiert" }]));
   });
 
   it("says so when the text cannot be copied", async () => {
     const user = userEvent.setup();
     renderAt("/plan");
     await shown();
+    await clearToasts();
     vi.spyOn(navigator.clipboard, "writeText").mockRejectedValue(new Error("NotAllowedError"));
-    document.execCommand = vi.fn(() => false);
-    const copied = toastsReading(/^Einkaufsliste kopiert$/).length;
-    await user.click(screen.getByRole("button", { name: "Als Text kopieren" }));
-    await waitFor(() => expect(toastTexts()[0]).toBe("Einkaufsliste konnte nicht kopiert werden"));
-    expect(document.execCommand).toHaveBeenCalledWith("copy");
-    expect(toastsReading(/^Einkaufsliste kopiert$/)).toHaveLength(copied);
+    // The copy command of the older interface refuses too (jsdom has none of its own).
+    const execCommand = vi.fn(() => false);
+    Object.defineProperty(document, "execCommand", { value: execCommand, configurable: true });
+    try {
+      await user.click(screen.getByRole("button", { name: "Als Text kopieren" }));
+      await waitFor(() => expect(shownToasts()).toEqual([{ type: "error", text: "Einkaufsliste konnte nicht kopiert werden" }]));
+      expect(execCommand).toHaveBeenCalledWith("copy");
+    } finally {
+      Reflect.deleteProperty(document, "execCommand");
+    }
   });
 
   it("prints the list followed by each recipe at its planned servings", async () => {

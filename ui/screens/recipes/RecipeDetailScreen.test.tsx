@@ -10,7 +10,7 @@ import type { CommentWithAuthor, RecipeDetailRow } from "@ui/backend/records";
 import { useCommentStore, useFavoritesStore, usePlanStore, useRecipeStore } from "@ui/state";
 import { createFakeClient, deferred, refusal, type FakeCall, type FakeClient } from "@ui/state/testing";
 import { RecipeDetailScreen } from "./RecipeDetailScreen";
-import { ANNA_ID, renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
+import { ANNA_ID, renderAt, setStore, shownRoute, shownToasts, where } from "@ui/screens/test-utils";
 
 const box = vi.hoisted(() => ({ fake: undefined as unknown as FakeClient }));
 vi.mock("@ui/backend/instance", () => ({
@@ -503,7 +503,7 @@ describe("cooking plan and printing", () => {
     renderAt("/recipes/r1");
     await detail();
     // The newest notification is drawn first.
-    const newest = () => document.querySelector("[data-sonner-toast] [data-title]")?.textContent;
+    const newest = () => shownToasts()[0]?.text;
     await user.click(screen.getByRole("button", { name: "Portionen erhöhen" }));
     await user.click(screen.getByRole("button", { name: "Zum Kochplan" }));
     expect(usePlanStore.getState().entries).toEqual([{ recipeId: "r1", servings: 5, title: "Linsensuppe" }]);
