@@ -105,8 +105,13 @@ std::string utf8(NSString* s) {
 
 - (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
   // Only the application's own page, in the main frame, prints.
-  if (!message.frameInfo.isMainFrame || ![message.frameInfo.securityOrigin.protocol isEqualToString:ns(_setup->scheme)])
+  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
+  NSURL* start = [NSURL URLWithString:ns(_setup->startUrl)];
+  if (!message.frameInfo.isMainFrame || ![origin.protocol isEqualToString:start.scheme] ||
+      ![origin.host isEqualToString:start.host]) {
+    kellenglanz::platform::writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
     return;
+  }
   WKWebView* webView = message.webView;
   if (!webView.window) return;
 

@@ -174,9 +174,12 @@ void printPage(State* state, WebKitPrintOperation* operation) {
     onPrintFinished(operation, job);
     return;
   }
-  if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation))
+  if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation)) {
     g_set_object(&state->printSettings, chosen);
-  if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation)) g_set_object(&state->pageSetup, chosen);
+  }
+  if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation)) {
+    g_set_object(&state->pageSetup, chosen);
+  }
 }
 
 // A print request WebKit hands over itself.
@@ -187,6 +190,7 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data)
 
 gboolean printFromPage(gpointer data) {
   auto* state = static_cast<State*>(data);
+  if (!state->window) return G_SOURCE_REMOVE;  // closed meanwhile, web view and all
   WebKitPrintOperation* operation = webkit_print_operation_new(state->view);
   printPage(state, operation);
   g_object_unref(operation);
@@ -199,9 +203,9 @@ gboolean printFromPage(gpointer data) {
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void onPrintMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* state = static_cast<State*>(data);
+  // The start address is the application's origin followed by "/".
   const gchar* uri = webkit_web_view_get_uri(state->view);
-  const std::string own = state->setup.scheme + "://";
-  if (!uri || !g_str_has_prefix(uri, own.c_str())) {
+  if (!uri || !g_str_has_prefix(uri, state->setup.startUrl.c_str())) {
     writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
     return;
   }
