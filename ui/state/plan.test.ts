@@ -4,10 +4,9 @@
 // loading the planned recipes with the ones deleted meanwhile dropped.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { StateStorage } from "zustand/middleware";
-import type { RecipeDetailRow } from "@ui/backend/records";
 import { RecipeDetailSelect } from "@ui/backend/selects";
 import { createPlanStore, PLAN_STORAGE_KEY, readStoredPlan, type PlanStoreHook } from "./plan";
-import { createFakeClient, deferred, refusal, type FakeClient } from "./testing";
+import { createFakeClient, deferred, detailRow, refusal, type FakeClient } from "./testing";
 
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));
 
@@ -24,31 +23,15 @@ const memory = (): StateStorage => ({
 /** A store as a new start of the program makes it, over the same storage. */
 const restart = () => createPlanStore(fake.client, memory);
 
-function row(id: string, title: string, changes: Partial<RecipeDetailRow> = {}): RecipeDetailRow {
-  return {
-    id,
-    title,
-    description: null,
-    image_path: null,
-    prep_time_minutes: null,
-    servings: 4,
-    category_id: null,
-    author_id: "u-ben",
-    created_at: "2025-01-01T00:00:00Z",
-    updated_at: null,
-    category: null,
+/** A recipe whose ingredients come out of sort order. */
+const row = (id: string, title: string) =>
+  detailRow(id, title, [], {
     ingredients: [
       { id: "i2", recipe_id: id, amount: 2, unit: "EL", name: "Öl", sort_order: 1 },
       { id: "i1", recipe_id: id, amount: 250, unit: "g", name: "Mehl", sort_order: 0 },
     ],
-    steps: [],
-    tags: [],
-    utensils: [],
-    author: null,
     recipe_favorite_counts: [{ count: 3 }],
-    ...changes,
-  };
-}
+  });
 
 const entries = () => store.getState().entries.map((e) => [e.recipeId, e.servings, e.title]);
 

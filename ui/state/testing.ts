@@ -5,7 +5,7 @@
 // out of order. Beside it, records as the stores hold them. Not used by the
 // program.
 import { BackendError } from "@ui/backend/errors";
-import type { AuthEventName, Session, User, UserMetadata } from "@ui/backend/records";
+import type { AuthEventName, Ingredient, RecipeDetailRow, Session, User, UserMetadata } from "@ui/backend/records";
 import type { StoreClient } from "./client";
 import type { RecipeSummary } from "./recipes";
 
@@ -235,5 +235,48 @@ export function listEntry(id: string, fields: Partial<RecipeSummary> = {}): Reci
     recipe_favorite_counts: [],
     favorites_count: 0,
     ...fields,
+  };
+}
+
+/** An ingredient as [amount, unit, name]. */
+export type IngredientFixture = [amount: number | null, unit: string | null, name: string];
+
+/**
+ * A recipe as the detail read delivers it, for 4 servings, with one step and
+ * nothing optional; `ingredients` are given in display order, `changes`
+ * replace any field.
+ */
+export function detailRow(
+  id: string,
+  title: string,
+  ingredients: readonly IngredientFixture[] = [],
+  changes: Partial<RecipeDetailRow> = {},
+): RecipeDetailRow {
+  return {
+    id,
+    title,
+    description: null,
+    image_path: null,
+    prep_time_minutes: null,
+    servings: 4,
+    category_id: null,
+    author_id: "u-ben",
+    created_at: "2025-01-01T00:00:00Z",
+    updated_at: null,
+    category: null,
+    ingredients: ingredients.map(([amount, unit, name], sort_order): Ingredient => ({
+      id: `${id}-i${sort_order}`,
+      recipe_id: id,
+      amount,
+      unit,
+      name,
+      sort_order,
+    })),
+    steps: [{ id: `${id}-s`, recipe_id: id, instruction: `${title} kochen.`, sort_order: 0 }],
+    tags: [],
+    utensils: [],
+    author: null,
+    recipe_favorite_counts: [],
+    ...changes,
   };
 }

@@ -8,7 +8,7 @@ import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecipeDetailRow } from "@ui/backend/records";
 import { usePlanStore } from "@ui/state";
-import { createFakeClient, deferred, refusal, type FakeClient } from "@ui/state/testing";
+import { createFakeClient, deferred, detailRow, refusal, type FakeClient } from "@ui/state/testing";
 import { renderAt, setStore, shownRoute, shownToasts } from "@ui/screens/test-utils";
 
 const box = vi.hoisted(() => ({ fake: undefined as unknown as FakeClient }));
@@ -16,33 +16,8 @@ vi.mock("@ui/backend/instance", () => ({
   backend: new Proxy({}, { get: (_target, key) => (box.fake.client as unknown as Record<PropertyKey, unknown>)[key] }),
 }));
 
-type Row = [amount: number | null, unit: string | null, name: string];
-
-function recipe(id: string, title: string, servings: number, rows: Row[], changes: Partial<RecipeDetailRow> = {}): RecipeDetailRow {
-  return {
-    id,
-    title,
-    description: null,
-    image_path: null,
-    prep_time_minutes: null,
-    servings,
-    category_id: null,
-    author_id: "u-ben",
-    created_at: "2025-01-01T00:00:00Z",
-    updated_at: null,
-    category: null,
-    ingredients: rows.map(([amount, unit, name], sort_order) => ({ id: `${id}-i${sort_order}`, recipe_id: id, amount, unit, name, sort_order })),
-    steps: [{ id: `${id}-s`, recipe_id: id, instruction: `${title} kochen.`, sort_order: 0 }],
-    tags: [],
-    utensils: [],
-    author: null,
-    recipe_favorite_counts: [],
-    ...changes,
-  };
-}
-
-const SCHMARRN = recipe("r1", "Kaiserschmarrn", 4, [[250, "g", "Mehl"], [0.5, "l", "Milch"], [null, null, "Salz"]], { image_path: "u/k.png" });
-const PFANNKUCHEN = recipe("r2", "Pfannkuchen", 4, [[250, "g", "Mehl"], [2, "EL", "Öl"], [0.5, "l", "Milch"]]);
+const SCHMARRN = detailRow("r1", "Kaiserschmarrn", [[250, "g", "Mehl"], [0.5, "l", "Milch"], [null, null, "Salz"]], { image_path: "u/k.png" });
+const PFANNKUCHEN = detailRow("r2", "Pfannkuchen", [[250, "g", "Mehl"], [2, "EL", "Öl"], [0.5, "l", "Milch"]]);
 
 function plan(...entries: [id: string, servings: number, title: string][]) {
   usePlanStore.setState({ entries: entries.map(([recipeId, servings, title]) => ({ recipeId, servings, title })), ticked: [] });
