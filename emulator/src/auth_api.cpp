@@ -90,6 +90,10 @@ bool validEmail(const std::string& e) {
 }
 
 void checkPassword(const std::string& pw) {
+  // bcrypt reads up to the first NUL: "Passwort\0anything" would be stored
+  // as "Passwort", so such passwords are refused rather than shortened.
+  if (pw.find('\0') != std::string::npos)
+    throw AuthFailure{400, "validation_failed", "Password must not contain NUL characters"};
   if (pw.size() < kMinPasswordLength)
     throw AuthFailure{422, "weak_password", "Password should be at least 8 characters",
                       {{"weak_password", {{"reasons", json::array({"length"})}}}}};
@@ -97,6 +101,14 @@ void checkPassword(const std::string& pw) {
 }
 
 long long now() { return static_cast<long long>(std::time(nullptr)); }
+
+// A hash of the cost sign-ups use, checked against when there is no account
+// (or no usable hash), so unknown e-mail addresses take as long to refuse
+// as wrong passwords.
+const std::string& stubHash() {
+  static const std::string hash = password::hash(secrets::randomToken(24));
+  return hash;
+}
 
 // Access token plus the session answer of the token endpoint.
 json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
@@ -181,7 +193,7 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
   json data = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
   std::string hashed = password::hash(pw);
   bool confirmNow = !ctx.options.confirmSignups;
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.authPool->acquire();
   json answer = pg::transaction(*lease, [&]() -> json {
     auto& c = *lease;
     if (c.exec("select 1 from auth.users where lower(email) = $1 for update", {email}).rows() > 0)
@@ -209,17 +221,20 @@ HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string email = lower(stringField(body, "email"));
   std::string pw = stringField(body, "password");
-  if (email.empty() || pw.empty()) throw invalidCredentials();
-  auto lease = ctx.pool->acquire();
+  if (email.empty() || pw.empty() || email.find('\0') != std::string::npos) throw invalidCredentials();
+  auto lease = ctx.authPool->acquire();
   auto& c = *lease;
   auto r = c.exec(
       "select id::text, coalesce(encrypted_password, ''), email_confirmed_at is not null, "
       "coalesce(banned_until > now(), false), deleted_at is not null "
       "from auth.users where lower(email) = $1",
       {email});
-  if (r.rows() != 1) throw invalidCredentials();
+  bool known = r.rows() == 1 && password::looksLikeHash(r.text(0, 1));
+  // The hash is checked in every case, so the answer's timing does not tell
+  // whether the address has an account.
+  bool matches = password::verify(pw, known ? r.text(0, 1) : stubHash());
+  if (!known || !matches || r.text(0, 4) == "t") throw invalidCredentials();
   std::string id = r.text(0, 0);
-  if (!password::verify(pw, r.text(0, 1)) || r.text(0, 4) == "t") throw invalidCredentials();
   if (r.text(0, 2) != "t") throw AuthFailure{400, "email_not_confirmed", "Email not confirmed"};
   if (r.text(0, 3) == "t") throw AuthFailure{400, "user_banned", "User is banned"};
   json answer = pg::transaction(c, [&] { return startSession(ctx, c, id, req); });
@@ -230,7 +245,7 @@ HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string token = stringField(body, "refresh_token");
   if (token.empty()) throw AuthFailure{400, "validation_failed", "refresh_token required"};
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.authPool->acquire();
   auto& c = *lease;
   std::optional<AuthFailure> failure;
   json answer = pg::transaction(c, [&]() -> json {
@@ -292,7 +307,7 @@ HttpResponse logout(Context& ctx, const HttpRequest& req, const Identification& 
   if (scope != "global" && scope != "local" && scope != "others")
     throw AuthFailure{400, "validation_failed", "Unsupported logout scope \"" + scope + "\""};
   std::string sid = caller.claims.value("session_id", "");
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.authPool->acquire();
   auto& c = *lease;
   pg::transaction(c, [&] {
     if (scope == "global") {
@@ -314,7 +329,7 @@ HttpResponse logout(Context& ctx, const HttpRequest& req, const Identification& 
 
 HttpResponse getUser(Context& ctx, const Identification& id) {
   Caller caller = requireUser(id);
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.authPool->acquire();
   requireSession(*lease, caller);
   return jsonResponse(200, userJson(*lease, caller.sub()));
 }
@@ -328,7 +343,7 @@ HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identificati
     if (!body["password"].is_string()) throw AuthFailure{400, "validation_failed", "password must be a string"};
     checkPassword(pw);
   }
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.authPool->acquire();
   auto& c = *lease;
   requireSession(c, caller);
   if (body.contains("password")) {
@@ -408,10 +423,15 @@ HttpResponse handleAuth(Context& ctx, const HttpRequest& req) {
     return dispatch(ctx, req);
   } catch (const AuthFailure& f) {
     return authError(f.status, f.code, f.message, f.extra);
+  } catch (const pg::Unavailable& e) {
+    // 503: clients keep their session and try again later.
+    logLine("auth: database unavailable: " + e.internal);
+    return authError(503, "service_unavailable", "Service temporarily unavailable");
   } catch (const pg::Error& e) {
     // Two sign-ups with one address at the same moment: the second loses.
     if (e.sqlstate == "23505" && req.path == "signup")
       return authError(422, "user_already_exists", "User already registered");
+    if (e.sqlstate == "22021") return authError(400, "validation_failed", "Request holds a NUL character");
     logLine("auth: database error " + e.sqlstate + ": " + e.what());
     return authError(500, "unexpected_failure", "Database error");
   }

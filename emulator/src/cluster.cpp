@@ -20,6 +20,7 @@
 
 #include "demo_images.hpp"
 #include "log.hpp"
+#include "secrets.hpp"
 
 namespace fs = std::filesystem;
 
@@ -98,28 +99,47 @@ int waitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The server runs as `uid`: every folder above the data folder must let it
-// through. Folders that do not are given search permission for others
-// (no read permission), and this is logged.
-void ensureTraversable(const fs::path& dir, uid_t uid, gid_t gid) {
-  fs::path p = fs::absolute(dir);
-  std::vector<fs::path> chain;
-  for (fs::path cur = p; ; cur = cur.parent_path()) {
-    chain.push_back(cur);
-    if (cur == cur.root_path() || cur.parent_path() == cur) break;
+// Whether the user uid:gid (without supplementary groups, as the server
+// runs) may pass through dir: asked of the system in a child process that
+// takes on that user, so ACLs and every folder on the way count.
+bool reachableAs(const fs::path& dir, uid_t uid, gid_t gid) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+    _exit(access(dir.c_str(), X_OK) == 0 ? 0 : 1);
   }
-  for (auto& c : chain) {
-    struct stat st{};
-    if (stat(c.c_str(), &st) != 0) continue;
-    bool ok = st.st_uid == uid ? (st.st_mode & S_IXUSR)
-              : st.st_gid == gid ? (st.st_mode & S_IXGRP)
-                                 : (st.st_mode & S_IXOTH);
-    if (!ok) {
-      chmod(c.c_str(), (st.st_mode & 07777) | S_IXOTH);
-      logLine("emulator: gave others search permission on " + c.string() +
-              " so the database server can reach its data folder");
+  return waitFor(pid) == 0;
+}
+
+// The server runs as uid: it must reach `dir` inside the data folder. The
+// data folder itself (the emulator's own) is given search permission for
+// others when that is missing; folders above it are never changed: when
+// one of them stops the user, the start stops with its name.
+void requireReachable(const fs::path& dataDir, const fs::path& dir, uid_t uid, gid_t gid,
+                      const std::string& userName) {
+  if (reachableAs(dir, uid, gid)) return;
+  struct stat st{};
+  if (stat(dataDir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) && reachableAs(dataDir.parent_path(), uid, gid)) {
+    chmod(dataDir.c_str(), (st.st_mode & 07777) | S_IXOTH);
+    logLine("emulator: gave others search permission on the data folder " + dataDir.string() +
+            " so the database server can reach its files");
+    if (reachableAs(dir, uid, gid)) return;
+  }
+  fs::path blocking = dir;
+  for (fs::path cur = dir.root_path(); ; ) {
+    if (!reachableAs(cur, uid, gid)) {
+      blocking = cur;
+      break;
     }
+    auto rel = dir.lexically_relative(cur);
+    if (rel.empty() || rel == ".") break;
+    cur /= *rel.begin();
   }
+  throw std::runtime_error("the database server runs as user " + userName + ", which cannot pass " +
+                           blocking.string() + " to reach " + dir.string() +
+                           "; use a data folder it can reach (for example under /var/tmp) "
+                           "or start the emulator as a normal user");
 }
 
 void chownTree(const fs::path& root, uid_t uid, gid_t gid) {
@@ -130,6 +150,18 @@ void chownTree(const fs::path& root, uid_t uid, gid_t gid) {
   }
 }
 
+// Writes a file of the cluster (owned by the server's user when dropping
+// privileges), readable by its owner only.
+void writeClusterFile(const fs::path& path, const std::string& content, bool chownIt, uid_t uid, gid_t gid) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+  bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  if (chownIt && fchown(fd, uid, gid) != 0) ok = false;
+  ok = ::fsync(fd) == 0 && ok;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path.string());
+}
+
 std::string conninfoValue(const std::string& v) {
   std::string out = "'";
   for (char c : v) {
@@ -138,6 +170,17 @@ std::string conninfoValue(const std::string& v) {
   }
   return out + "'";
 }
+
+std::string describeExit(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+const char* kHbaConf =
+    "# Written by kellenglanz-emulator: logins over the local socket with a\n"
+    "# password only; no TCP (listen_addresses is empty).\n"
+    "local all all scram-sha-256\n";
 
 }  // namespace
 
@@ -167,6 +210,7 @@ Cluster::Cluster(fs::path dataDir) : dataDir_(fs::absolute(std::move(dataDir))) 
   pgData_ = dataDir_ / "pgdata";
   socketDir_ = dataDir_ / "run";
   logFile_ = dataDir_ / "postgres.log";
+  keysDir_ = dataDir_ / "keys";
   if (geteuid() == 0) {
     struct passwd* pw = getpwnam("postgres");
     if (!pw) pw = getpwnam("nobody");
@@ -179,8 +223,7 @@ Cluster::Cluster(fs::path dataDir) : dataDir_(fs::absolute(std::move(dataDir))) 
 
 Cluster::~Cluster() { stop(); }
 
-std::string Cluster::start() {
-  fs::path bin = postgresBinDir();
+void Cluster::prepareFolders() {
   fs::create_directories(dataDir_);
   // Unix socket paths are limited to about 100 bytes.
   if ((socketDir_ / ".s.PGSQL.5432").string().size() > 100) {
@@ -191,57 +234,198 @@ std::string Cluster::start() {
   }
   fs::create_directories(socketDir_);
   chmod(socketDir_.c_str(), 0700);
-  if (dropPrivileges_) {
-    if (lchown(socketDir_.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot hand the socket folder to the database user");
-    ensureTraversable(dataDir_, uid_, gid_);
-    ensureTraversable(socketDir_, uid_, gid_);
-    int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (fd >= 0) { if (fchown(fd, uid_, gid_) != 0) {} close(fd); }
-  }
+  if (!dropPrivileges_) return;
+  std::string user = getpwuid(uid_) ? getpwuid(uid_)->pw_name : std::to_string(uid_);
+  if (lchown(socketDir_.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot hand the socket folder to the database user");
+  requireReachable(dataDir_, dataDir_, uid_, gid_, user);
+  if (tempSocketDir_) requireReachable(socketDir_, socketDir_, uid_, gid_, user);
+  int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd >= 0) { if (fchown(fd, uid_, gid_) != 0) {} close(fd); }
+}
 
+// A server left over from an emulator that was killed gets a fast shutdown
+// request when its parent dies; give it the time to finish.
+void Cluster::waitForEarlierServer() {
+  std::ifstream in(pgData_ / "postmaster.pid");
+  long long other = 0;
+  if (!(in >> other) || other <= 0) return;
+  auto alive = [&] { return kill(static_cast<pid_t>(other), 0) == 0 || errno == EPERM; };
+  for (int i = 0; i < 300 && alive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (alive())
+    throw std::runtime_error("the database cluster in " + pgData_.string() + " is still in use by process " +
+                             std::to_string(other) + " (another emulator on the same data folder?)");
+}
+
+pid_t Cluster::spawnServer() {
+  return spawn(bin_ / "postgres",
+               {"-D", pgData_.string(), "-k", socketDir_.string(), "-p", "5432", "-c", "listen_addresses=",
+                "-c", "unix_socket_permissions=0700", "-c", "max_connections=50", "-c",
+                "logging_collector=off"},
+               logFile_, dropPrivileges_, uid_, gid_, true);
+}
+
+void Cluster::waitReady(pid_t pid) {
+  std::string ping = "host=" + conninfoValue(socketDir_.string()) + " port=5432 dbname=postgres";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    if (PQping(ping.c_str()) == PQPING_OK) return;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::lock_guard lock(mutex_);
+      if (pid_ == pid) pid_ = -1;
+      throw std::runtime_error("the database server stopped during start (" + describeExit(status) +
+                               "); the end of " + logFile_.string() + ":\n" + tail(logFile_, 15));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGQUIT);
+      waitFor(pid);
+      std::lock_guard lock(mutex_);
+      if (pid_ == pid) pid_ = -1;
+      throw std::runtime_error("the database server did not start within 60 s; see " + logFile_.string());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+pg::Target Cluster::start() {
+  bin_ = postgresBinDir();
+  prepareFolders();
+  password_ = secrets::loadOrCreate(keysDir_ / "db_postgres", secrets::randomToken(32));
+
+  bool trusting = false;
   if (!fs::exists(pgData_ / "PG_VERSION")) {
     fs::remove_all(pgData_);
     fs::create_directories(pgData_);
     chmod(pgData_.c_str(), 0700);
     if (dropPrivileges_) chownTree(pgData_, uid_, gid_);
     logLine("emulator: creating the database cluster in " + pgData_.string());
-    pid_t p = spawn(bin / "initdb",
-                    {"-D", pgData_.string(), "-U", "postgres", "--auth-local=trust", "--auth-host=reject",
-                     "-E", "UTF8", "--locale=C.UTF-8", "--locale-provider=icu", "--icu-locale=en-US",
-                     "--no-instructions"},
+    // initdb reads the superuser's password from a file the server's user
+    // can read: in the socket folder, which only that user may enter.
+    fs::path pwFile = socketDir_ / "initdb-password";
+    writeClusterFile(pwFile, password_ + "\n", dropPrivileges_, uid_, gid_);
+    pid_t p = spawn(bin_ / "initdb",
+                    {"-D", pgData_.string(), "-U", "postgres", "--pwfile=" + pwFile.string(),
+                     "--auth-local=scram-sha-256", "--auth-host=reject", "-E", "UTF8", "--locale=C.UTF-8",
+                     "--locale-provider=icu", "--icu-locale=en-US", "--no-instructions"},
                     logFile_, dropPrivileges_, uid_, gid_, true);
-    if (waitFor(p) != 0)
+    int status = waitFor(p);
+    fs::remove(pwFile);
+    if (status != 0)
       throw std::runtime_error("initdb failed; the end of " + logFile_.string() + ":\n" + tail(logFile_, 15));
-  } else if (dropPrivileges_) {
-    struct stat st{};
-    if (stat(pgData_.c_str(), &st) == 0 && st.st_uid != uid_) chownTree(pgData_, uid_, gid_);
+    writeClusterFile(pgData_ / "pg_hba.conf", kHbaConf, dropPrivileges_, uid_, gid_);
+  } else {
+    if (dropPrivileges_) {
+      struct stat st{};
+      if (stat(pgData_.c_str(), &st) == 0 && st.st_uid != uid_) chownTree(pgData_, uid_, gid_);
+    }
+    std::ifstream hba(pgData_ / "pg_hba.conf");
+    std::string line;
+    while (std::getline(hba, line))
+      if (line.find("trust") != std::string::npos && line.find_first_not_of(" \t") != std::string::npos &&
+          line[line.find_first_not_of(" \t")] != '#')
+        trusting = true;
+    waitForEarlierServer();
   }
 
-  pid_ = spawn(bin / "postgres",
-               {"-D", pgData_.string(), "-k", socketDir_.string(), "-p", "5432", "-c", "listen_addresses=",
-                "-c", "unix_socket_permissions=0700", "-c", "max_connections=50", "-c",
-                "logging_collector=off"},
-               logFile_, dropPrivileges_, uid_, gid_, true);
-  std::string conninfo = "host=" + conninfoValue(socketDir_.string()) +
-                         " port=5432 user=postgres dbname=postgres application_name=kellenglanz-emulator";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (true) {
-    if (PQping(conninfo.c_str()) == PQPING_OK) break;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error("the database server stopped during start; the end of " + logFile_.string() +
-                               ":\n" + tail(logFile_, 15));
-    }
-    if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("the database server did not start within 60 s; see " + logFile_.string());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pid_t pid = spawnServer();
+  {
+    std::lock_guard lock(mutex_);
+    pid_ = pid;
   }
-  return conninfo;
+  waitReady(pid);
+
+  pg::Target target = pg::Target::parse("host=" + conninfoValue(socketDir_.string()) +
+                                        " port=5432 dbname=postgres application_name=kellenglanz-emulator"
+                                        " connect_timeout=10")
+                          .as("postgres", password_);
+  if (trusting) requirePasswordLogins(target);
+  secrets::writePrivate(keysDir_ / "pgpass", "*:*:*:postgres:" + password_ + "\n");
+  return target;
+}
+
+// A cluster made with trusted local logins: the superuser gets its
+// password, then the server is told to ask for it from now on.
+void Cluster::requirePasswordLogins(const pg::Target& target) {
+  pg::Connection c(target);
+  c.exec("alter role postgres with password " + c.quoteLiteral(c.encryptPassword("postgres", password_)));
+  writeClusterFile(pgData_ / "pg_hba.conf", kHbaConf, dropPrivileges_, uid_, gid_);
+  c.exec("select pg_reload_conf()");
+  logLine("emulator: the database now asks for passwords on local logins");
+}
+
+void Cluster::watch(std::function<void()> lost) {
+  std::lock_guard lock(mutex_);
+  if (watcher_.joinable() || pid_ <= 0) return;
+  // Restarts are forked from this thread; it lives until stop(), so the
+  // server's parent-death signal stays tied to the emulator's life.
+  watcher_ = std::thread([this, lost = std::move(lost)]() mutable { watchLoop(std::move(lost)); });
+}
+
+void Cluster::watchLoop(std::function<void()> lost) {
+  using clock = std::chrono::steady_clock;
+  std::vector<clock::time_point> deaths;
+  auto done = [&] {
+    std::lock_guard lock(mutex_);
+    watcherDone_ = true;
+    changed_.notify_all();
+  };
+  for (;;) {
+    pid_t pid;
+    {
+      std::lock_guard lock(mutex_);
+      pid = pid_;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    {
+      std::lock_guard lock(mutex_);
+      pid_ = -1;
+      if (stopping_) break;
+    }
+    logLine("emulator: the database server exited unexpectedly (" + describeExit(status) + "); starting it again");
+    auto now = clock::now();
+    deaths.push_back(now);
+    std::erase_if(deaths, [&](auto t) { return now - t > std::chrono::minutes(1); });
+    bool back = false;
+    if (deaths.size() <= 5) {
+      auto pause = std::chrono::milliseconds(250);
+      for (int attempt = 0; attempt < 6 && !back; ++attempt, pause *= 2) {
+        {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, pause, [&] { return stopping_; })) break;
+        }
+        try {
+          pid_t next = spawnServer();
+          {
+            std::lock_guard lock(mutex_);
+            pid_ = next;
+            if (stopping_) kill(next, SIGINT);
+          }
+          waitReady(next);
+          back = true;
+        } catch (const std::exception& e) {
+          logLine(std::string("emulator: database restart failed: ") + e.what());
+        }
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) {
+        if (pid_ > 0) continue;  // reap the one just started
+        break;
+      }
+    }
+    if (!back) {
+      logLine("emulator: the database server could not be started again");
+      lost();
+      break;
+    }
+    logLine("emulator: the database server is running again");
+  }
+  done();
 }
 
 void Cluster::stop() {
-  if (pid_ <= 0) return;
   struct RemoveTempSocketDir {
     Cluster& c;
     ~RemoveTempSocketDir() {
@@ -251,19 +435,32 @@ void Cluster::stop() {
       }
     }
   } cleanup{*this};
-  kill(pid_, SIGINT);
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  if (watcher_.joinable()) {
+    if (pid_ > 0) kill(pid_, SIGINT);
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return watcherDone_; })) {
+      if (pid_ > 0) kill(pid_, SIGQUIT);
+      changed_.wait(lock, [&] { return watcherDone_; });
+    }
+    lock.unlock();
+    watcher_.join();
+    return;
+  }
+  pid_t pid = pid_;
+  pid_ = -1;
+  lock.unlock();
+  if (pid <= 0) return;
+  kill(pid, SIGINT);
   for (int i = 0; i < 600; ++i) {
     int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno == ECHILD)) {
-      pid_ = -1;
-      return;
-    }
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  kill(pid_, SIGQUIT);
-  waitFor(pid_);
-  pid_ = -1;
+  kill(pid, SIGQUIT);
+  waitFor(pid);
 }
 
 namespace {
@@ -343,6 +540,35 @@ void applySchema(pg::Connection& c, const fs::path& projectDir) {
     });
   }
   storeDemoImages(c);
+}
+
+ApiLogins prepareApiLogins(pg::Connection& setup, const pg::Target& server, const fs::path& keysDir) {
+  struct Login {
+    const char* role;
+    const char* keyFile;
+  };
+  const Login logins[] = {{"authenticator", "db_authenticator"},
+                          {"supabase_auth_admin", "db_auth_admin"},
+                          {"supabase_storage_admin", "db_storage_admin"}};
+  std::vector<pg::Target> targets;
+  for (const auto& l : logins) {
+    std::string password = secrets::loadOrCreate(keysDir / l.keyFile, secrets::randomToken(32));
+    // The verifier is computed here; the clear password never reaches the server.
+    setup.exec(std::string("alter role ") + l.role +
+               " with login noinherit nosuperuser nocreatedb nocreaterole nobypassrls noreplication password " +
+               setup.quoteLiteral(setup.encryptPassword(l.role, password)));
+    targets.push_back(server.as(l.role, password)
+                          .with("connect_timeout", "5")
+                          .with("application_name", std::string("kellenglanz-emulator ") + l.role)
+                          .withSetting("statement_timeout", "15s"));
+  }
+  // The storage service checks uploads and removals under the caller's role
+  // and keeps the bytes in the emulator's own table.
+  setup.exec(
+      "grant anon, authenticated, service_role to supabase_storage_admin;"
+      "grant usage on schema _emulator to supabase_storage_admin;"
+      "grant select, insert, update, delete on _emulator.object_data to supabase_storage_admin");
+  return {targets[0], targets[1], targets[2]};
 }
 
 }  // namespace kg

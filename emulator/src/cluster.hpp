@@ -1,16 +1,25 @@
 #pragma once
 // The emulator's own PostgreSQL: creating the cluster in the data folder,
 // running the server (as an unprivileged user when started as root),
-// stopping it cleanly, and bringing the schema up to date.
+// starting it again when it dies, stopping it cleanly, and bringing the
+// schema and the API roles' logins up to date.
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "pg.hpp"
 
 namespace kg {
 
+// Logins over the local socket need a password (generated into
+// DIR/keys/db_postgres; DIR/keys/pgpass holds it in the form psql reads
+// through PGPASSFILE). A cluster made by an older version with trusted
+// local logins is switched over on its first start.
 class Cluster {
  public:
   explicit Cluster(std::filesystem::path dataDir);
@@ -19,19 +28,49 @@ class Cluster {
   Cluster& operator=(const Cluster&) = delete;
 
   // Runs initdb when the cluster does not exist yet, starts the server and
-  // waits until it accepts connections. Returns the connection string.
-  std::string start();
+  // waits until it accepts connections. Returns how to connect as the
+  // superuser.
+  pg::Target start();
+  // From now on a server that exits on its own is started again (with a
+  // growing pause, a few times); when it cannot be brought back, `lost` is
+  // called on the watching thread.
+  void watch(std::function<void()> lost);
   // Fast shutdown: open sessions are ended, committed work is on disk.
   void stop();
 
  private:
-  std::filesystem::path dataDir_, pgData_, socketDir_, logFile_;
-  pid_t pid_ = -1;
+  pid_t spawnServer();
+  // Waits until the server answers; throws when it exits or takes too long.
+  void waitReady(pid_t pid);
+  void watchLoop(std::function<void()> lost);
+  void prepareFolders();
+  void waitForEarlierServer();
+  void requirePasswordLogins(const pg::Target& target);
+
+  std::filesystem::path dataDir_, pgData_, socketDir_, logFile_, keysDir_;
+  std::filesystem::path bin_;
+  std::string password_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   bool dropPrivileges_ = false;
   bool tempSocketDir_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  pid_t pid_ = -1;          // the running server, -1 when none
+  bool stopping_ = false;
+  bool watcherDone_ = false;
+  std::thread watcher_;
 };
+
+// How each API connects: as its own role, with the password kept in the
+// keys folder. The API roles of the platform stand-in get their logins and
+// grants here on every start.
+struct ApiLogins {
+  pg::Target rest, auth, storage;
+};
+ApiLogins prepareApiLogins(pg::Connection& setup, const pg::Target& server,
+                           const std::filesystem::path& keysDir);
 
 // Removes the data folder's own entries (cluster, keys, logs).
 void resetDataDir(const std::filesystem::path& dataDir);

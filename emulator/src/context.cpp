@@ -28,7 +28,7 @@ bool Context::reloadSchemaIfStale() {
     if (std::chrono::steady_clock::now() - loadedAt_ < std::chrono::seconds(1)) return false;
     loadedAt_ = std::chrono::steady_clock::now();
   }
-  auto lease = pool->acquire();
+  auto lease = restPool->acquire();
   loadSchema(*lease);
   return true;
 }
@@ -82,15 +82,31 @@ Identification Context::identify(const HttpRequest& req) const {
     id.failure = Identification::Failure::BadToken;
     return id;
   }
-  std::string role = v.claims.value("role", "");
-  if (role != "anon" && role != "authenticated" && role != "service_role") {
+  auto caller = callerFromClaims(v.claims, bearer);
+  if (!caller) {
     id.failure = Identification::Failure::BadToken;
     return id;
   }
-  id.caller.role = role;
-  id.caller.claims = v.claims;
-  id.caller.token = bearer;
+  id.caller = std::move(*caller);
   return id;
+}
+
+std::optional<Caller> callerFromClaims(const json& claims, const std::string& token) {
+  if (!claims.is_object()) return std::nullopt;
+  auto role = claims.find("role");
+  if (role == claims.end() || !role->is_string()) return std::nullopt;
+  std::string name = role->get<std::string>();
+  if (name != "anon" && name != "authenticated" && name != "service_role") return std::nullopt;
+  // "sub" and "session_id" name rows; anything but text there is a forgery.
+  for (const char* key : {"sub", "session_id"}) {
+    auto it = claims.find(key);
+    if (it != claims.end() && !it->is_string()) return std::nullopt;
+  }
+  Caller c;
+  c.role = name;
+  c.claims = claims;
+  c.token = token;
+  return c;
 }
 
 pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,

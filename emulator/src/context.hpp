@@ -23,12 +23,7 @@ struct HttpRequest {
   std::string path;    // below the API prefix, decoded, without leading "/"
   std::vector<std::pair<std::string, std::string>> params;  // decoded query
   std::multimap<std::string, std::string> headers;         // lower-case names
-  std::string body;
-  struct Part {
-    std::string name, content, contentType, filename;
-  };
-  bool multipart = false;
-  std::vector<Part> parts;  // multipart/form-data fields, in order
+  std::string body;  // as sent (multipart bodies too: the storage API reads them)
 
   std::string header(const std::string& lowerName) const {
     auto it = headers.find(lowerName);
@@ -64,7 +59,12 @@ class Context {
   std::string serviceKey;
   std::string jwtSecret;
   std::string issuer;  // <url>/auth/v1
-  std::unique_ptr<pg::Pool> pool;
+  // Each API connects as its own role, none of them a superuser, as the
+  // hosted services do: REST as "authenticator" (switching to anon,
+  // authenticated or service_role per request), auth as the owner of the
+  // auth schema, storage as the owner of the storage schema (switching to
+  // the caller's role where the storage policies decide).
+  std::unique_ptr<pg::Pool> restPool, authPool, storagePool;
 
   std::shared_ptr<const rest::SchemaCache> schema() const;
   void loadSchema(pg::Connection& conn);
@@ -78,6 +78,10 @@ class Context {
   std::shared_ptr<const rest::SchemaCache> schema_;
   std::chrono::steady_clock::time_point loadedAt_{};
 };
+
+// The caller a verified token's claims describe: "role" one of the three
+// API roles, "sub" and "session_id" text when present; nullopt otherwise.
+std::optional<Caller> callerFromClaims(const json& claims, const std::string& token);
 
 // The statement that sets role and claims for the current transaction.
 pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,

@@ -4,7 +4,7 @@
 
 namespace kg {
 
-std::string md5Hex(const std::string& data) {
+std::string md5Hex(std::string_view data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(data.data(), data.size(), md, &len, EVP_md5(), nullptr);

@@ -45,26 +45,31 @@ std::string base64UrlEncode(const std::string& bytes) {
 }
 
 std::optional<std::string> base64UrlDecode(const std::string& text) {
+  // Only the canonical unpadded form is accepted: the URL alphabet, no "=",
+  // no stray characters after the data, and zero bits where the last
+  // character is only partly used. Any other spelling of the same bytes is
+  // refused, so a token has exactly one valid form.
+  if (text.size() % 4 == 1) return std::nullopt;
   std::string out;
+  out.reserve(text.size() * 3 / 4);
   unsigned buffer = 0;
   int bits = 0;
   for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '-' || c == '+') v = 62;
-    else if (c == '_' || c == '/') v = 63;
-    else if (c == '=') break;
+    unsigned v;
+    if (c >= 'A' && c <= 'Z') v = static_cast<unsigned>(c - 'A');
+    else if (c >= 'a' && c <= 'z') v = static_cast<unsigned>(c - 'a' + 26);
+    else if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0' + 52);
+    else if (c == '-') v = 62;
+    else if (c == '_') v = 63;
     else return std::nullopt;
-    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    buffer = ((buffer << 6) | v) & 0xFFFFu;
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
       out += static_cast<char>((buffer >> bits) & 0xFF);
     }
   }
-  if (text.size() % 4 == 1) return std::nullopt;
+  if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
   return out;
 }
 
@@ -99,8 +104,10 @@ Verified verify(const std::string& token, const std::string& secret, long long n
     return v;
   }
   if (!header.is_object() || !payload.is_object()) return v;
-  // Only HS256 is accepted; "none" and every other algorithm are refused.
-  if (header.value("alg", "") != "HS256") {
+  // Only HS256 is accepted; "none", every other algorithm and an "alg"
+  // that is not text at all are refused.
+  auto alg = header.find("alg");
+  if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
     v.failure = Failure::BadSignature;
     return v;
   }
@@ -110,14 +117,13 @@ Verified verify(const std::string& token, const std::string& secret, long long n
     v.failure = Failure::BadSignature;
     return v;
   }
+  // Every token expires: one without a numeric "exp" is refused.
   auto exp = payload.find("exp");
-  if (exp != payload.end()) {
-    if (!exp->is_number()) return v;
-    if (exp->get<double>() <= static_cast<double>(now)) {
-      v.failure = Failure::Expired;
-      v.claims = payload;
-      return v;
-    }
+  if (exp == payload.end() || !exp->is_number()) return v;
+  if (exp->get<double>() <= static_cast<double>(now)) {
+    v.failure = Failure::Expired;
+    v.claims = payload;
+    return v;
   }
   v.failure = Failure::None;
   v.claims = payload;

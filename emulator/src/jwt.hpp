@@ -9,6 +9,8 @@
 namespace kg::jwt {
 
 std::string base64UrlEncode(const std::string& bytes);
+// The unpadded URL alphabet only, in its one canonical spelling; anything
+// else gives nullopt.
 std::optional<std::string> base64UrlDecode(const std::string& text);
 
 std::string sign(const json& claims, const std::string& secret);
@@ -20,7 +22,8 @@ struct Verified {
   json claims;
 };
 
-// Checks the token; `now` is Unix time in seconds.
+// Checks the token: algorithm HS256, signature, and a numeric "exp" after
+// `now` (Unix time in seconds).
 Verified verify(const std::string& token, const std::string& secret, long long now);
 
 // Whether text looks like a token at all (three dot-separated parts).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "cluster.hpp"
@@ -17,6 +18,37 @@
 #include "server.hpp"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Where a stop request goes: before the server exists it is remembered and
+// the start-up ends at its next step; once the server exists it is
+// stopped. Any number of requests may come, at any time.
+class StopSwitch {
+ public:
+  void request() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (server_) server_->stop();
+  }
+  // Attaches the server; false when a stop was requested already.
+  bool attach(kg::HttpServer* server) {
+    std::lock_guard lock(mutex_);
+    server_ = server;
+    return !requested_;
+  }
+  bool requested() {
+    std::lock_guard lock(mutex_);
+    return requested_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool requested_ = false;
+  kg::HttpServer* server_ = nullptr;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -31,7 +63,8 @@ int main(int argc, char** argv) {
   }
   const kg::Options& opt = parsed.options;
 
-  // Signals go to one waiting thread; all other threads block them.
+  // Signals go to one waiting thread, which handles every one of them for
+  // the whole run; all other threads block them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -39,19 +72,26 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::atomic<bool> stopping{false};
-  std::atomic<kg::HttpServer*> server{nullptr};
+  StopSwitch stop;
+  std::atomic<bool> databaseLost{false};
   std::thread signalThread([&] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    kg::logLine(std::string("emulator: ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
-                ", finishing requests in flight");
-    stopping = true;
-    if (auto* s = server.load()) s->stop();
+    for (bool first = true;; first = false) {
+      int sig = 0;
+      if (sigwait(&stopSignals, &sig) != 0) continue;
+      const char* name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+      kg::logLine(std::string("emulator: ") + name +
+                  (first ? ", finishing requests in flight" : ", already stopping"));
+      stop.request();
+    }
   });
   signalThread.detach();
 
   std::unique_ptr<kg::Cluster> cluster;
+  auto stopped = [&](int status) {
+    kg::logLine("emulator: stopped before serving");
+    if (cluster) cluster->stop();
+    return status;
+  };
   try {
     fs::path dataDir = fs::absolute(opt.dataDir);
     fs::create_directories(dataDir);
@@ -59,51 +99,74 @@ int main(int argc, char** argv) {
       kg::logLine("emulator: --reset: removing the database and keys in " + dataDir.string());
       kg::resetDataDir(dataDir);
     }
-    fs::create_directories(dataDir / "keys");
-    chmod((dataDir / "keys").c_str(), 0700);
+    fs::path keysDir = dataDir / "keys";
+    fs::create_directories(keysDir);
+    chmod(keysDir.c_str(), 0700);
 
     kg::Context ctx;
     ctx.options = opt;
-    ctx.serviceKey = kg::secrets::loadOrCreate(dataDir / "keys" / "service_key",
+    ctx.serviceKey = kg::secrets::loadOrCreate(keysDir / "service_key",
                                                "sb_secret_" + kg::secrets::randomToken(32));
-    ctx.jwtSecret = kg::secrets::loadOrCreate(dataDir / "keys" / "jwt_secret", kg::secrets::randomToken(64));
+    ctx.jwtSecret = kg::secrets::loadOrCreate(keysDir / "jwt_secret", kg::secrets::randomToken(64));
     std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
     ctx.issuer = "http://" + host + ":" + std::to_string(opt.port) + "/auth/v1";
+    if (stop.requested()) return stopped(0);
 
-    std::string conninfo = opt.databaseUrl;
-    if (conninfo.empty()) {
+    kg::pg::Target server;
+    if (opt.databaseUrl.empty()) {
       cluster = std::make_unique<kg::Cluster>(dataDir);
-      conninfo = cluster->start();
+      server = cluster->start();
+    } else {
+      server = kg::pg::Target::parse(opt.databaseUrl);
     }
+    if (stop.requested()) return stopped(0);
     fs::path projectDir = opt.projectDir.empty() ? fs::path(KG_EMULATOR_SOURCE_ROOT) : fs::path(opt.projectDir);
+    kg::ApiLogins logins;
     {
-      kg::pg::Connection setup(conninfo);
+      kg::pg::Connection setup(server);
       kg::applySchema(setup, projectDir);
+      logins = kg::prepareApiLogins(setup, server, keysDir);
       ctx.loadSchema(setup);
     }
-    ctx.pool = std::make_unique<kg::pg::Pool>(conninfo, 16);
+    ctx.restPool = std::make_unique<kg::pg::Pool>(logins.rest, 16);
+    ctx.authPool = std::make_unique<kg::pg::Pool>(logins.auth, 8);
+    ctx.storagePool = std::make_unique<kg::pg::Pool>(logins.storage, 8);
+    if (stop.requested()) return stopped(0);
 
     kg::HttpServer http(ctx);
     if (!http.bind(opt.host, opt.port)) {
       kg::logLine("emulator: cannot listen on " + host + ":" + std::to_string(opt.port) +
                   " (address in use or not available)");
-      return 1;
+      return stopped(1);
     }
-    server = &http;
-    if (!stopping) {
+    if (cluster) {
+      cluster->watch([&] {
+        databaseLost = true;
+        stop.request();
+      });
+    }
+    if (stop.attach(&http)) {
       kg::logLine("emulator: serving http://" + host + ":" + std::to_string(opt.port) + " (data in " +
                   dataDir.string() + (opt.confirmSignups ? ", sign-ups need confirmation" : "") + ")");
       http.serve();
     }
-    server = nullptr;
+    stop.attach(nullptr);
     kg::logLine("emulator: HTTP stopped; stopping the database");
-    ctx.pool.reset();
+    ctx.restPool.reset();
+    ctx.authPool.reset();
+    ctx.storagePool.reset();
     if (cluster) cluster->stop();
+    if (databaseLost) {
+      kg::logLine("emulator: stopped, the database server could not be kept running");
+      return 1;
+    }
     kg::logLine("emulator: stopped");
     return 0;
+  } catch (const kg::pg::Unavailable& e) {
+    kg::logLine(std::string("emulator: start failed: ") + e.what() + ": " + e.internal);
+    return stopped(1);
   } catch (const std::exception& e) {
     kg::logLine(std::string("emulator: start failed: ") + e.what());
-    if (cluster) cluster->stop();
-    return 1;
+    return stopped(1);
   }
 }

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <cctype>
 #include <charconv>
 
 namespace kg {
@@ -10,6 +11,19 @@ std::optional<long long> toNumber(const std::string& s) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+// scheme://host[:port] without path, query or user part.
+bool validOrigin(const std::string& o) {
+  auto sep = o.find("://");
+  if (sep == std::string::npos || sep == 0 || sep + 3 >= o.size()) return false;
+  for (size_t i = 0; i < sep; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(o[i])) && o[i] != '+' && o[i] != '-' && o[i] != '.') return false;
+  for (size_t i = sep + 3; i < o.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(o[i]);
+    if (c <= 0x20 || c >= 0x7f || c == '/' || c == '?' || c == '#' || c == '@' || c == '\\') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -51,6 +65,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (arg == "--project-dir") { if (!next(o.projectDir)) return out; continue; }
+    if (arg == "--allow-origin") {
+      if (!next(v)) return out;
+      if (!validOrigin(v)) {
+        out.error = "--allow-origin takes an origin such as https://example.org (scheme, host, optional port)";
+        return out;
+      }
+      o.allowedOrigins.push_back(v);
+      continue;
+    }
     if (arg == "--port") {
       if (!next(v)) return out;
       auto n = toNumber(v);
@@ -101,12 +124,19 @@ Options:
                            (default: confirmed at once)
   --project-dir DIR        repository root holding emulator/platform and supabase/
                            (default: the source tree this program was built from)
+  --allow-origin ORIGIN    also let pages of ORIGIN (https://example.org) call the
+                           emulator; repeatable. Pages of the app (kellenglanz://app)
+                           and of loopback addresses are always allowed, others refused
   --help                   show this text
 
 Keys: every request carries `apikey` with the publishable key or the service
 key. The service key (full access, role service_role) and the token-signing
 secret are generated on the first start into DIR/keys/service_key and
 DIR/keys/jwt_secret (mode 0600); they are never printed or logged.
+
+The database asks for passwords on local logins: they are generated into
+DIR/keys as well (DIR/keys/pgpass for psql through PGPASSFILE). Each API
+connects as its own role, none of them a superuser.
 
 Passwords need at least 8 characters and are stored as bcrypt hashes.
 )";

@@ -16,6 +16,7 @@ struct Options {
   std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";
   bool confirmSignups = false;  // true: sign-ups wait for e-mail confirmation
   std::string projectDir;       // repository root (SQL files)
+  std::vector<std::string> allowedOrigins;  // --allow-origin, besides the app's and loopback
   bool help = false;
 };
 

@@ -2,6 +2,7 @@
 // Thin libpq wrapper: connections, results, errors and a small pool.
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,39 @@ struct Error : std::runtime_error {
         hint(std::move(hint)) {}
 };
 
+// The database cannot be reached, the connection was lost, or no
+// connection was free in time. what() is neutral and fit for clients;
+// `internal` keeps libpq's own words (socket paths, host and user names)
+// for the log only.
+struct Unavailable : Error {
+  enum class Reason { Connect, Lost, PoolTimeout } reason;
+  std::string internal;
+  Unavailable(Reason reason, std::string internal);
+};
+
+// Where and as whom to connect, as libpq keywords and values.
+class Target {
+ public:
+  // Any connection string libpq takes (key=value or postgresql:// URL).
+  // Throws Error when libpq cannot read it.
+  static Target parse(const std::string& conninfo);
+  // The same server and database as another role: user, password and
+  // password file replaced.
+  Target as(const std::string& user, const std::string& password) const;
+  Target with(const std::string& key, const std::string& value) const;
+  // Adds a server setting to the "options" keyword ("-c name=value").
+  Target withSetting(const std::string& name, const std::string& value) const;
+  std::string get(const std::string& key) const;
+  const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> settings_;
+};
+
 struct Param {
-  std::optional<std::string> value;  // nullopt: SQL NULL
+  std::optional<std::string> value;  // nullopt (and nothing borrowed): SQL NULL
+  std::string_view borrowed;         // see borrow()
+  bool isBorrowed = false;
   bool binary = false;
   Param() = default;
   Param(std::string v) : value(std::move(v)) {}
@@ -31,6 +63,20 @@ struct Param {
     Param p(std::move(v));
     p.binary = true;
     return p;
+  }
+  // Bytes the caller owns and keeps alive until the statement has run:
+  // large values (uploaded files) go to libpq without a copy.
+  static Param borrowBytes(std::string_view v) {
+    Param p;
+    p.borrowed = v;
+    p.isBorrowed = true;
+    p.binary = true;
+    return p;
+  }
+  bool isNull() const { return !isBorrowed && !value; }
+  std::string_view view() const {
+    if (isBorrowed) return borrowed;
+    return value ? std::string_view(*value) : std::string_view();
   }
 };
 
@@ -57,7 +103,8 @@ class Result {
 
 class Connection {
  public:
-  explicit Connection(const std::string& conninfo);
+  // Throws Unavailable when the server cannot be reached or refuses.
+  explicit Connection(const Target& target);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -73,15 +120,24 @@ class Connection {
   std::vector<Result> pipeline(const std::vector<Statement>& statements);
   bool healthy() const;
   bool inTransaction() const;
+  // The password verifier the server would store for user (computed here,
+  // so the clear password never reaches the server or its log).
+  std::string encryptPassword(const std::string& user, const std::string& password);
+  std::string quoteLiteral(const std::string& text);
 
  private:
+  Result check(PGresult* r);
   PGconn* conn_ = nullptr;
 };
 
-// A fixed number of connections, handed out one request at a time.
+// A fixed number of connections, handed out one request at a time. A
+// request that finds none free within the wait gets Unavailable
+// (PoolTimeout) instead of waiting on. A connection found broken makes the
+// pool drop its idle ones too: they lead to the same server, which has most
+// likely restarted.
 class Pool {
  public:
-  Pool(std::string conninfo, size_t size);
+  Pool(Target target, size_t size, std::chrono::milliseconds wait = std::chrono::seconds(5));
 
   class Lease {
    public:
@@ -101,7 +157,8 @@ class Pool {
  private:
   friend class Lease;
   void release(std::unique_ptr<Connection> c);
-  std::string conninfo_;
+  Target target_;
+  std::chrono::milliseconds wait_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::unique_ptr<Connection>> idle_;

@@ -162,10 +162,11 @@ PlanNode returningNode(const Request& req, const Table& t, const SchemaCache& ca
   return node;
 }
 
-MutationPlan newMutation(MutationPlan::Kind kind, const SchemaCache& cache, const std::string& table) {
+MutationPlan newMutation(MutationPlan::Kind kind, const SchemaRef& cache, const std::string& table) {
   MutationPlan plan;
   plan.kind = kind;
-  plan.table = &requireTable(cache, table);
+  plan.schema = cache;
+  plan.table = &requireTable(*cache, table);
   return plan;
 }
 
@@ -179,19 +180,20 @@ std::vector<Filter> rowFilters(const Request& req, const Table& t) {
 }
 
 // What every write takes from the request after its own checks.
-MutationPlan finishMutation(MutationPlan plan, const Request& req, const SchemaCache& cache) {
+MutationPlan finishMutation(MutationPlan plan, const Request& req) {
   plan.returnRepresentation = req.prefs.ret == ReturnPref::Representation;
   plan.singleObject = req.singleObject;
-  plan.returning = returningNode(req, *plan.table, cache);
+  plan.returning = returningNode(req, *plan.table, *plan.schema);
   return plan;
 }
 
 }  // namespace
 
-ReadPlan planRead(const Request& req, const std::string& table, const SchemaCache& cache) {
-  const Table& t = requireTable(cache, table);
+ReadPlan planRead(const Request& req, const std::string& table, SchemaRef cache) {
+  const Table& t = requireTable(*cache, table);
   ReadPlan plan;
-  Builder b{cache};
+  plan.schema = cache;
+  Builder b{*cache};
   b.fill(plan.root, t, req.select);
   attachFiltersAndOptions(plan.root, req);
   plan.singleObject = req.singleObject;
@@ -200,7 +202,7 @@ ReadPlan planRead(const Request& req, const std::string& table, const SchemaCach
 }
 
 MutationPlan planInsert(const Request& req, const std::string& table, const std::string& body,
-                        const SchemaCache& cache) {
+                        SchemaRef cache) {
   MutationPlan plan = newMutation(MutationPlan::Kind::Insert, cache, table);
   const Table& t = *plan.table;
   json j = parseBody(body);
@@ -239,11 +241,11 @@ MutationPlan planInsert(const Request& req, const std::string& table, const std:
   }
   if (!req.filters.empty())
     throw ApiError(400, "PGRST100", "Filters are not allowed on an insert");
-  return finishMutation(std::move(plan), req, cache);
+  return finishMutation(std::move(plan), req);
 }
 
 MutationPlan planUpdate(const Request& req, const std::string& table, const std::string& body,
-                        const SchemaCache& cache) {
+                        SchemaRef cache) {
   MutationPlan plan = newMutation(MutationPlan::Kind::Update, cache, table);
   const Table& t = *plan.table;
   json j = parseBody(body);
@@ -252,17 +254,17 @@ MutationPlan planUpdate(const Request& req, const std::string& table, const std:
   checkColumns(t, plan.columns);
   plan.body = body.empty() ? "{}" : body;
   plan.filters = rowFilters(req, t);
-  return finishMutation(std::move(plan), req, cache);
+  return finishMutation(std::move(plan), req);
 }
 
-MutationPlan planDelete(const Request& req, const std::string& table, const SchemaCache& cache) {
+MutationPlan planDelete(const Request& req, const std::string& table, SchemaRef cache) {
   MutationPlan plan = newMutation(MutationPlan::Kind::Delete, cache, table);
   plan.filters = rowFilters(req, *plan.table);
-  return finishMutation(std::move(plan), req, cache);
+  return finishMutation(std::move(plan), req);
 }
 
 RpcPlan planRpc(const Request& req, const std::string& function, const std::string& body,
-                const SchemaCache& cache) {
+                SchemaRef cache) {
   json j = parseBody(body);
   if (!j.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
   std::set<std::string> keys;
@@ -270,7 +272,7 @@ RpcPlan planRpc(const Request& req, const std::string& function, const std::stri
 
   std::string keyList;
   for (const auto& k : keys) keyList += (keyList.empty() ? "" : ", ") + k;
-  auto range = cache.functions.equal_range(function);
+  auto range = cache->functions.equal_range(function);
   const Function* chosen = nullptr;
   for (auto it = range.first; it != range.second; ++it) {
     const Function& fn = it->second;
@@ -289,14 +291,15 @@ RpcPlan planRpc(const Request& req, const std::string& function, const std::stri
     }
   }
   if (!chosen) {
-    std::string sig = cache.schema + "." + function + (keys.empty() ? " without parameters" : "(" + keyList + ")");
+    std::string sig = cache->schema + "." + function + (keys.empty() ? " without parameters" : "(" + keyList + ")");
     throw ApiError(404, "PGRST202", "Could not find the function " + sig + " in the schema cache",
-                   "Searched for the function " + cache.schema + "." + function +
+                   "Searched for the function " + cache->schema + "." + function +
                        (keys.empty() ? " without parameters" : " with parameters " + keyList) +
                        ", but no matches were found in the schema cache.",
                    nullptr);
   }
   RpcPlan plan;
+  plan.schema = cache;
   plan.function = chosen;
   for (const auto& a : chosen->args)
     if (keys.count(a.name)) plan.args.push_back(a);

@@ -1,7 +1,9 @@
 #pragma once
 // Second stage: a parsed request checked against the schema cache. Every
 // table, column, relationship and function named by the request is looked
-// up here; what leaves this stage names only things that exist.
+// up here; what leaves this stage names only things that exist. A plan
+// points into the cache it was made with and holds a reference to it, so a
+// reload of the cache while the request runs frees nothing the plan uses.
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +40,10 @@ struct PlanNode {
   std::optional<long long> limit, offset;
 };
 
+using SchemaRef = std::shared_ptr<const SchemaCache>;
+
 struct ReadPlan {
+  SchemaRef schema;  // owns every Table the nodes point at
   PlanNode root;
   bool singleObject = false;
   bool countExact = false;
@@ -46,6 +51,7 @@ struct ReadPlan {
 
 struct MutationPlan {
   enum class Kind { Insert, Update, Delete } kind;
+  SchemaRef schema;  // owns `table` and the returning nodes' tables
   const Table* table = nullptr;
   std::vector<std::string> columns;  // columns taken from the body
   std::string body;                  // JSON text (object or array)
@@ -59,19 +65,20 @@ struct MutationPlan {
 };
 
 struct RpcPlan {
+  SchemaRef schema;  // owns `function`
   const Function* function = nullptr;
   std::vector<FunctionArg> args;  // the arguments given, in declaration order
   std::string body;               // JSON object text
   bool singleObject = false;
 };
 
-ReadPlan planRead(const Request& req, const std::string& table, const SchemaCache& cache);
+ReadPlan planRead(const Request& req, const std::string& table, SchemaRef cache);
 MutationPlan planInsert(const Request& req, const std::string& table, const std::string& body,
-                        const SchemaCache& cache);
+                        SchemaRef cache);
 MutationPlan planUpdate(const Request& req, const std::string& table, const std::string& body,
-                        const SchemaCache& cache);
-MutationPlan planDelete(const Request& req, const std::string& table, const SchemaCache& cache);
+                        SchemaRef cache);
+MutationPlan planDelete(const Request& req, const std::string& table, SchemaRef cache);
 RpcPlan planRpc(const Request& req, const std::string& function, const std::string& body,
-                const SchemaCache& cache);
+                SchemaRef cache);
 
 }  // namespace kg::rest

@@ -1,5 +1,6 @@
 #include "rest_api.hpp"
 
+#include "log.hpp"
 #include "planner.hpp"
 #include "query_parser.hpp"
 #include "response.hpp"
@@ -17,16 +18,15 @@ bool schemaMiss(const ApiError& e) {
 
 // Plans with the current schema cache; when the request names something
 // the cache does not know, reloads it once (the schema may have changed).
+// The plan keeps the cache it was made with, whatever reloads follow.
 template <class F>
 auto withSchema(Context& ctx, F&& plan) {
-  auto cache = ctx.schema();
   try {
-    return plan(*cache);
+    return plan(ctx.schema());
   } catch (const ApiError& e) {
     if (!schemaMiss(e) || !ctx.reloadSchemaIfStale()) throw;
   }
-  cache = ctx.schema();
-  return plan(*cache);
+  return plan(ctx.schema());
 }
 
 // Opens the transaction, sets the caller and runs the statement in one
@@ -69,9 +69,9 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     if (req.method != "POST")
       throw ApiError(405, "PGRST101", "Only POST is supported for function calls here");
     std::string name = req.path.substr(4);
-    RpcPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRpc(parsed, name, req.body, c); });
+    RpcPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRpc(parsed, name, req.body, c); });
     SqlQuery q = renderRpc(plan);
-    auto lease = ctx.pool->acquire();
+    auto lease = ctx.restPool->acquire();
     auto r = runStatement(*lease, caller, req, "/rpc/" + name, q, false, false);
     return finish(*lease, [&] {
       if (plan.function->returns == Function::Returns::Void) {
@@ -92,9 +92,9 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
 
   const std::string& table = req.path;
   if (read) {
-    ReadPlan plan = withSchema(ctx, [&](const SchemaCache& c) { return planRead(parsed, table, c); });
+    ReadPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRead(parsed, table, c); });
     SqlQuery q = renderRead(plan);
-    auto lease = ctx.pool->acquire();
+    auto lease = ctx.restPool->acquire();
     auto r = runStatement(*lease, caller, req, "/" + table, q, true, true);
     long long rows = std::stoll(r.text(0, 1));
     std::optional<long long> total;
@@ -107,14 +107,14 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
   Method method;
   if (req.method == "POST") {
     method = Method::Post;
-    plan = withSchema(ctx, [&](const SchemaCache& c) { return planInsert(parsed, table, req.body, c); });
+    plan = withSchema(ctx, [&](const SchemaRef& c) { return planInsert(parsed, table, req.body, c); });
   } else if (req.method == "PATCH") {
     method = Method::Patch;
-    plan = withSchema(ctx, [&](const SchemaCache& c) { return planUpdate(parsed, table, req.body, c); });
+    plan = withSchema(ctx, [&](const SchemaRef& c) { return planUpdate(parsed, table, req.body, c); });
     if (plan.filters.empty()) throw ApiError(400, "21000", "UPDATE requires a WHERE clause");
   } else if (req.method == "DELETE") {
     method = Method::Delete;
-    plan = withSchema(ctx, [&](const SchemaCache& c) { return planDelete(parsed, table, c); });
+    plan = withSchema(ctx, [&](const SchemaRef& c) { return planDelete(parsed, table, c); });
     if (plan.filters.empty()) throw ApiError(400, "21000", "DELETE requires a WHERE clause");
   } else {
     throw ApiError(405, "PGRST101", "Unsupported HTTP method: " + req.method);
@@ -123,7 +123,7 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     return shapeWrite(method, plan.returnRepresentation, std::string("[]"), 0, false);
 
   SqlQuery q = renderMutation(plan);
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.restPool->acquire();
   auto r = runStatement(*lease, caller, req, "/" + table, q, false, false);
   return finish(*lease, [&] {
     std::optional<std::string> body;
@@ -147,6 +147,10 @@ HttpResponse handleRest(Context& ctx, const Caller& caller, const HttpRequest& r
     return run(ctx, caller, req);
   } catch (const ApiError& e) {
     return shapeError(e);
+  } catch (const pg::Unavailable& e) {
+    logLine("rest: database unavailable: " + e.internal);
+    bool busy = e.reason == pg::Unavailable::Reason::PoolTimeout;
+    return shapeError(ApiError(503, busy ? "PGRST003" : "PGRST000", e.what()));
   } catch (const pg::Error& e) {
     return shapeError(databaseError(e.sqlstate, e.what(), e.detail, e.hint, caller.visitor()));
   }

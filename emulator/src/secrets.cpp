@@ -56,17 +56,20 @@ std::string loadOrCreate(const std::filesystem::path& path, const std::string& f
       if (!v.empty()) return v;
     }
   }
+  writePrivate(path, fresh + "\n");
+  return fresh;
+}
+
+void writePrivate(const std::filesystem::path& path, const std::string& content) {
   std::filesystem::create_directories(path.parent_path());
   std::string tmp = path.string() + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) throw std::runtime_error("cannot write " + tmp);
-  std::string line = fresh + "\n";
-  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::fchmod(fd, 0600);
   ok = ::fsync(fd) == 0 && ok;
   ::close(fd);
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot write " + path.string());
-  return fresh;
 }
 
 }  // namespace kg::secrets

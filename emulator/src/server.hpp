@@ -1,9 +1,12 @@
 #pragma once
-// The HTTP side: routes /rest/v1, /auth/v1 and /storage/v1, answers CORS
-// preflights, checks the keys and logs one line per request.
+// The HTTP side: routes /rest/v1, /auth/v1 and /storage/v1, reads bodies
+// within their limits, answers CORS preflights of allowed origins (and
+// refuses other origins), and logs one line per request.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "context.hpp"
 
@@ -19,14 +22,24 @@ class HttpServer {
   ~HttpServer();
   // Binds host:port; false when the address is taken.
   bool bind(const std::string& host, int port);
-  // Serves until stop(); requests in flight are finished first.
+  // Serves until stop(); requests in flight are finished first. Returns at
+  // once when stop() came first.
   void serve();
+  // Any number of times, from any thread, also before or while serve() starts.
   void stop();
 
  private:
   Context& ctx_;
   std::unique_ptr<httplib::Server> svr_;
+  std::mutex stateMutex_;
+  bool serving_ = false;
+  bool stopRequested_ = false;
 };
+
+// Origins whose pages may call the emulator: the app's own
+// (kellenglanz://app), loopback pages (http or https on 127.0.0.0/8,
+// localhost or [::1], any port) and the given extra ones, exactly.
+bool originAllowed(const std::string& origin, const std::vector<std::string>& extra);
 
 // Printable form of a request path for the log: control characters
 // replaced, long paths cut.

@@ -5,6 +5,7 @@
 
 #include "digest.hpp"
 #include "log.hpp"
+#include "multipart.hpp"
 #include "secrets.hpp"
 
 namespace kg {
@@ -88,6 +89,7 @@ StorageFailure fromDatabase(const pg::Error& e) {
     return {403, "Unauthorized", "new row violates row-level security policy"};
   if (e.sqlstate == "23505") return {409, "Duplicate", "The resource already exists"};
   if (e.sqlstate == "23503") return {404, "Bucket not found", "Bucket not found"};
+  if (e.sqlstate == "22021") return {400, "InvalidRequest", "Request holds a NUL character"};
   logLine("storage: database error " + e.sqlstate + ": " + e.what());
   return {500, "internal", "Internal Server Error"};
 }
@@ -113,19 +115,25 @@ Bucket loadBucket(pg::Connection& c, const std::string& id) {
   return b;
 }
 
+// The file of an upload: a view into the request's body, which outlives it.
 struct Upload {
-  std::string data;
+  std::string_view data;
   std::string mediaType;
   std::string cacheControl;
 };
 
 Upload uploadFrom(const HttpRequest& req) {
   Upload u;
-  if (req.multipart) {
+  std::string type = req.header("content-type");
+  if (storage::baseMediaType(type) == "multipart/form-data") {
+    auto boundary = multipart::boundaryOf(type);
+    if (!boundary) throw StorageFailure{400, "InvalidRequest", "The multipart boundary is missing or invalid"};
+    auto form = multipart::read(req.body, *boundary);
+    if (!form.error.empty()) throw StorageFailure{400, "InvalidRequest", "Malformed multipart body: " + form.error};
     bool found = false;
-    for (const auto& part : req.parts)
-      if (part.name == "cacheControl") u.cacheControl = part.content;
-    for (const auto& part : req.parts) {
+    for (const auto& part : form.parts)
+      if (part.name == "cacheControl") u.cacheControl = std::string(part.content);
+    for (const auto& part : form.parts) {
       if (part.name == "cacheControl" || part.name == "metadata") continue;
       u.data = part.content;
       u.mediaType = part.contentType;
@@ -154,7 +162,7 @@ HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::strin
     throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
   Upload up = uploadFrom(req);
   bool upsert = update || req.header("x-upsert") == "true";
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.storagePool->acquire();
   auto& c = *lease;
   Bucket bucket = loadBucket(c, bucketId);
   if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
@@ -203,7 +211,7 @@ HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::strin
     c.exec(
         "insert into _emulator.object_data(object_id, data) values ($1::uuid, $2) "
         "on conflict (object_id) do update set data = excluded.data",
-        {pg::Param(id), pg::Param::bytes(up.data)});
+        {pg::Param(id), pg::Param::borrowBytes(up.data)});
     return id;
   });
   HttpResponse res;
@@ -228,7 +236,7 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
     if (!p.is_string()) throw StorageFailure{400, "InvalidRequest", "prefixes must be strings"};
     names.push_back(p.get<std::string>());
   }
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.storagePool->acquire();
   auto& c = *lease;
   Bucket bucket = loadBucket(c, bucketId);
   if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
@@ -248,7 +256,7 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
 HttpResponse download(Context& ctx, const HttpRequest& req, const std::string& bucketId,
                       const std::string& name, bool publicRoute) {
   if (!storage::validObjectName(name)) throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
-  auto lease = ctx.pool->acquire();
+  auto lease = ctx.storagePool->acquire();
   auto& c = *lease;
   const char* sql =
       "select coalesce(o.metadata->>'mimetype', 'application/octet-stream'), "
@@ -315,6 +323,9 @@ HttpResponse handleStorage(Context& ctx, const HttpRequest& req) {
     throw StorageFailure{404, "not_found", "Route not found"};
   } catch (const StorageFailure& f) {
     return storage::error(f.status, f.error, f.message);
+  } catch (const pg::Unavailable& e) {
+    logLine("storage: database unavailable: " + e.internal);
+    return storage::error(503, "DatabaseUnavailable", "Service temporarily unavailable");
   } catch (const pg::Error& e) {
     auto f = fromDatabase(e);
     return storage::error(f.status, f.error, f.message);

@@ -22,6 +22,11 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_EQ(p.options.databaseUrl, "postgresql:///x");
   EXPECT_EQ(p.options.publishableKey, "k");
   EXPECT_EQ(p.options.projectDir, "/p");
+  EXPECT_TRUE(p.options.allowedOrigins.empty());
+
+  p = kg::parseOptions({"--data", "/d", "--allow-origin", "https://example.org", "--allow-origin=http://10.0.0.2:8080"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.allowedOrigins, (std::vector<std::string>{"https://example.org", "http://10.0.0.2:8080"}));
 }
 
 TEST(Options, RefusesBadCommandLines) {
@@ -33,7 +38,13 @@ TEST(Options, RefusesBadCommandLines) {
            {"--data", "/x", "--port", "12ab"},
            {"--data", "/x", "--token-lifetime", "0"},
            {"--data", "/x", "--what"},
-           {"--data", "/x", "--publishable-key="}}) {
+           {"--data", "/x", "--publishable-key="},
+           {"--data", "/x", "--allow-origin"},
+           {"--data", "/x", "--allow-origin", "example.org"},
+           {"--data", "/x", "--allow-origin", "https://example.org/"},
+           {"--data", "/x", "--allow-origin", "https://example.org?x"},
+           {"--data", "/x", "--allow-origin", "https://user@example.org"},
+           {"--data", "/x", "--allow-origin", "*"}}) {
     EXPECT_NE(kg::parseOptions(args).error, "");
   }
   EXPECT_TRUE(kg::parseOptions({"--help"}).options.help);

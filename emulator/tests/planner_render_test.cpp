@@ -27,7 +27,7 @@ json fk(const std::string& name, const std::string& from, std::vector<std::strin
 // A small schema of the same shape as the app's: recipes with their lists,
 // authors in profiles, comments reaching profiles through a named key, and
 // favourite counts as a view over favorites.
-SchemaCache fixture() {
+SchemaRef fixture() {
   json data;
   data["tables"] = json::array({
       table("recipes", {"id", "title", "category_id", "author_id", "created_at"}),
@@ -70,7 +70,7 @@ SchemaCache fixture() {
        {"n_defaults", 0},
        {"args", json::array()}},
   });
-  return SchemaCache::fromIntrospection(data);
+  return std::make_shared<const SchemaCache>(SchemaCache::fromIntrospection(data));
 }
 
 Request req(Params p, const std::string& prefer = "", const std::string& accept = "") {
@@ -105,6 +105,28 @@ TEST(Planner, ResolvesTheAppsEmbeddings) {
   auto comments = planRead(req({{"select", "*,author:profiles!comments_author_profile_fk(display_name)"}}),
                            "comments", cache);
   EXPECT_EQ(comments.root.embeds[0].rel.constraint, "comments_author_profile_fk");
+}
+
+TEST(Planner, PlansKeepTheSchemaTheyWereMadeWith) {
+  // A reload replaces the context's cache while requests still render from
+  // their plans; each plan must keep its own cache alive.
+  auto cache = fixture();
+  std::weak_ptr<const SchemaCache> weak = cache;
+  auto read = planRead(req({{"select", "id,category:categories(name)"}, {"title", "eq.x"}}), "recipes", cache);
+  auto write = planInsert(req({{"select", "*,author:profiles!comments_author_profile_fk(display_name)"}},
+                              "return=representation"),
+                          "comments", R"({"content":"c"})", cache);
+  auto call = planRpc(req({}), "create_recipe_with_related", R"({"p_title":"T","p_servings":2})", cache);
+  cache.reset();
+  ASSERT_FALSE(weak.expired());
+  EXPECT_NE(renderRead(read).text.find("\"public\".\"categories\""), std::string::npos);
+  EXPECT_NE(renderMutation(write).text.find("\"public\".\"profiles\""), std::string::npos);
+  EXPECT_EQ(call.function->returns, Function::Returns::Scalar);
+  EXPECT_NE(renderRpc(call).text.find("\"create_recipe_with_related\""), std::string::npos);
+  read = {};
+  write = {};
+  call = {};
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST(Planner, ReportsUnknownAndAmbiguousNames) {

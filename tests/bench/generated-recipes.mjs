@@ -6,7 +6,9 @@ import { join } from "node:path";
 /** Runs SQL in psql on the emulator's own database; gives psql's output. */
 export function psql(emu, sql, extra = []) {
   const conn = `host=${join(emu.dataDir, "run")} port=5432 user=postgres dbname=postgres`;
-  return execFileSync("psql", [conn, "-X", "-q", "-v", "ON_ERROR_STOP=1", ...extra], { input: sql, encoding: "utf8", maxBuffer: 1 << 30 });
+  // The emulator's database asks for a password; the emulator keeps it in psql's form.
+  const env = { ...process.env, PGPASSFILE: join(emu.dataDir, "keys", "pgpass") };
+  return execFileSync("psql", [conn, "-X", "-q", "-v", "ON_ERROR_STOP=1", ...extra], { input: sql, encoding: "utf8", maxBuffer: 1 << 30, env });
 }
 
 /**

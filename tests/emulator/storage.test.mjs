@@ -2,7 +2,8 @@
 // CORS, and hostile object paths.
 import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { api, sharedEmulator, newMember, upload, TINY_PNG, PUBLISHABLE_KEY } from "./helpers.mjs";
+import { spawnSync } from "node:child_process";
+import { api, sharedEmulator, newMember, upload, startEmulator, emulatorBinary, TINY_PNG, PUBLISHABLE_KEY } from "./helpers.mjs";
 
 let base, m, other;
 before(async () => {
@@ -129,15 +130,95 @@ describe("CORS", () => {
         },
       });
       assert.equal(r.status, 200);
-      assert.equal(r.headers.get("access-control-allow-origin"), "*");
+      assert.equal(r.headers.get("access-control-allow-origin"), "kellenglanz://app");
+      assert.match(r.headers.get("vary"), /Origin/);
       const allowed = r.headers.get("access-control-allow-headers").toLowerCase();
       for (const h of ["apikey", "authorization", "x-client-info", "content-type", "content-profile", "prefer", "accept-profile", "x-upsert", "x-supabase-api-version", "range"])
         assert.ok(allowed.includes(h), h);
       for (const m of ["GET", "POST", "PATCH", "PUT", "DELETE"]) assert.ok(r.headers.get("access-control-allow-methods").includes(m));
     }
     const g = await fetch(`${base}/rest/v1/categories?select=id`, { headers: { apikey: PUBLISHABLE_KEY, Origin: "kellenglanz://app" } });
-    assert.equal(g.headers.get("access-control-allow-origin"), "*");
+    assert.equal(g.headers.get("access-control-allow-origin"), "kellenglanz://app");
     const exposed = g.headers.get("access-control-expose-headers");
     assert.ok(exposed.includes("Content-Range") && exposed.includes("X-Supabase-Api-Version"));
+  });
+
+  const allowedOrigins = [
+    "kellenglanz://app",
+    "http://127.0.0.1:5173",
+    "http://127.8.9.10:80",
+    "http://localhost:3000",
+    "https://localhost",
+    "http://[::1]:8080",
+  ];
+  const refusedOrigins = [
+    "https://evil.example",
+    "null",
+    "http://127.0.0.1.evil.example",
+    "http://localhost.evil.example:3000",
+    "http://evil.example:54321",
+    "kellenglanz://app.evil.example",
+    "http://0.0.0.0:54321",
+    "http://127.0.0.1:80/page",
+    "http://user@127.0.0.1",
+    "file://",
+  ];
+
+  it("lets the app and loopback pages in and refuses other sites' pages before anything runs", async () => {
+    const preflight = (origin) =>
+      fetch(`${base}/rest/v1/comments`, {
+        method: "OPTIONS",
+        headers: { Origin: origin, "Access-Control-Request-Method": "POST", "Access-Control-Request-Headers": "apikey,authorization,content-type" },
+      });
+    for (const origin of allowedOrigins) {
+      const r = await preflight(origin);
+      assert.equal(r.status, 200, origin);
+      assert.equal(r.headers.get("access-control-allow-origin"), origin);
+    }
+    const recipe = (await api(base, { path: "/rest/v1/recipes", query: [["select", "id"], ["limit", "1"]] })).json[0].id;
+    for (const origin of refusedOrigins) {
+      const r = await preflight(origin);
+      assert.equal(r.status, 403, origin);
+      assert.equal(r.headers.get("access-control-allow-origin"), null, origin);
+      // A form-like sign-in that needs no preflight (key in the query, text
+      // body) and a member's write are refused as well.
+      const signIn = await fetch(`${base}/auth/v1/token?grant_type=password&apikey=${PUBLISHABLE_KEY}`, {
+        method: "POST",
+        headers: { Origin: origin, "Content-Type": "text/plain" },
+        body: JSON.stringify({ email: m.email, password: m.password }),
+      });
+      assert.equal(signIn.status, 403, origin);
+      assert.equal(signIn.headers.get("access-control-allow-origin"), null);
+      const content = `from ${origin}`;
+      const write = await api(base, { method: "POST", path: "/rest/v1/comments", token: m.token, headers: { Origin: origin },
+        body: { recipe_id: recipe, author_id: m.id, content } });
+      assert.equal(write.status, 403, origin);
+      const stored = await api(base, { path: "/rest/v1/comments", token: m.token, query: [["select", "id"], ["content", `eq.${content}`]] });
+      assert.deepEqual(stored.json, [], origin);
+    }
+    // Without an Origin (not a web page) the same sign-in works.
+    const plain = await fetch(`${base}/auth/v1/token?grant_type=password&apikey=${PUBLISHABLE_KEY}`, {
+      method: "POST", headers: { "Content-Type": "text/plain" }, body: JSON.stringify({ email: m.email, password: m.password }),
+    });
+    assert.equal(plain.status, 200);
+  });
+
+  it("--allow-origin lets exactly the given origins in as well", async () => {
+    const own = await startEmulator({ args: ["--allow-origin", "https://kellenglanz.example", "--allow-origin", "http://192.168.1.20:8080"] });
+    try {
+      const get = (origin) => fetch(`${own.url}/rest/v1/categories?select=id`, { headers: { apikey: PUBLISHABLE_KEY, Origin: origin } });
+      for (const origin of ["https://kellenglanz.example", "http://192.168.1.20:8080", "kellenglanz://app", "http://localhost:5173"]) {
+        const r = await get(origin);
+        assert.equal(r.status, 200, origin);
+        assert.equal(r.headers.get("access-control-allow-origin"), origin);
+      }
+      for (const origin of ["https://kellenglanz.example:443", "http://kellenglanz.example", "https://other.example"])
+        assert.equal((await get(origin)).status, 403, origin);
+    } finally {
+      await own.stop();
+    }
+    const bad = spawnSync(emulatorBinary, ["--data", "/nonexistent", "--allow-origin", "https://example.org/path"], { encoding: "utf8" });
+    assert.equal(bad.status, 2);
+    assert.match(bad.stderr, /--allow-origin/);
   });
 });
