@@ -1,0 +1,112 @@
+// Fuzz target: a REST request through query parsing, planning against the
+// app's schema (emulator/fuzz/schema.json, the schema cache of the real
+// migrations) and SQL rendering.
+//
+// Input, one field a line: method (GET, POST, PATCH, DELETE or RPC), table
+// or function name, the query string as sent (form-encoded), the Prefer,
+// Accept and Range headers; the rest is the body.
+//
+// Refusals (ApiError) are expected; any other exception, a crash or
+// undefined behaviour is a finding, and so is a statement whose text does
+// not use each of its parameters.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "planner.hpp"
+#include "query_parser.hpp"
+#include "sql_render.hpp"
+
+using namespace kg::rest;
+
+namespace {
+
+SchemaRef schema;
+
+std::string nextLine(std::string_view& in) {
+  size_t nl = in.find('\n');
+  std::string line(in.substr(0, nl));
+  in = nl == std::string_view::npos ? std::string_view() : in.substr(nl + 1);
+  return line;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding as the HTTP server does it: "+" is a space, %XX a byte.
+std::string decode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+Params queryParams(std::string_view query) {
+  Params params;
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    size_t eq = pair.find('=');
+    params.emplace_back(decode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1)));
+  }
+  return params;
+}
+
+void checkParameters(const SqlQuery& q) {
+  for (size_t i = 1; i <= q.params.size(); ++i) {
+    std::string mark = "$" + std::to_string(i);
+    size_t at = q.text.find(mark);
+    while (at != std::string::npos && at + mark.size() < q.text.size() &&
+           q.text[at + mark.size()] >= '0' && q.text[at + mark.size()] <= '9')
+      at = q.text.find(mark, at + 1);
+    if (at == std::string::npos) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::ifstream in(KG_EMULATOR_SOURCE_ROOT "/emulator/fuzz/schema.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  schema = std::make_shared<const SchemaCache>(SchemaCache::fromIntrospection(kg::json::parse(text.str())));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  std::string method = nextLine(in);
+  std::string name = nextLine(in);
+  std::string query = nextLine(in);
+  std::string prefer = nextLine(in);
+  std::string accept = nextLine(in);
+  std::string range = nextLine(in);
+  std::string body(in);
+  try {
+    Request req = parseRequest(queryParams(query), prefer, accept, method == "GET" ? range : std::string());
+    if (method == "GET") checkParameters(renderRead(planRead(req, name, schema)));
+    else if (method == "POST") checkParameters(renderMutation(planInsert(req, name, body, schema)));
+    else if (method == "PATCH") checkParameters(renderMutation(planUpdate(req, name, body, schema)));
+    else if (method == "DELETE") checkParameters(renderMutation(planDelete(req, name, schema)));
+    else if (method == "RPC") checkParameters(renderRpc(planRpc(req, name, body, schema)));
+  } catch (const kg::ApiError&) {
+  }
+  return 0;
+}
