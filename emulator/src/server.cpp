@@ -1,6 +1,7 @@
 #include "server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <charconv>
@@ -26,6 +27,19 @@ const char* kAllowHeaders =
 const char* kExposeHeaders = "Content-Range, X-Supabase-Api-Version, Content-Location, Location, ETag";
 
 thread_local std::chrono::steady_clock::time_point requestStart;
+
+}  // namespace
+
+// The library listens with a backlog of 5: a burst of new connections (a
+// page opening several at once, many clients) overflows it, and each
+// dropped connection waits a second for its retransmitted SYN. After
+// binding, the socket gets a backlog of its own.
+class Listener : public httplib::Server {
+ public:
+  void widenBacklog() { ::listen(svr_sock_, 256); }
+};
+
+namespace {
 
 std::string lowerCase(std::string s) {
   for (auto& c : s)
@@ -192,7 +206,7 @@ std::string loggablePath(const std::string& path) {
   return out;
 }
 
-HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<httplib::Server>()) {
+HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener>()) {
   auto& svr = *svr_;
   // One thread per open connection: enough for many clients keeping their
   // connections open; the database pools bound the work done at once.
@@ -311,7 +325,11 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<httplib:
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::bind(const std::string& host, int port) { return svr_->bind_to_port(host, port); }
+bool HttpServer::bind(const std::string& host, int port) {
+  if (!svr_->bind_to_port(host, port)) return false;
+  svr_->widenBacklog();
+  return true;
+}
 
 void HttpServer::serve() {
   {

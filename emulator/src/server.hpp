@@ -10,11 +10,9 @@
 
 #include "context.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace kg {
+
+class Listener;
 
 class HttpServer {
  public:
@@ -30,7 +28,7 @@ class HttpServer {
 
  private:
   Context& ctx_;
-  std::unique_ptr<httplib::Server> svr_;
+  std::unique_ptr<Listener> svr_;
   std::mutex stateMutex_;
   bool serving_ = false;
   bool stopRequested_ = false;
