@@ -175,6 +175,25 @@ describe("refresh ticker", () => {
     expect(attemptTimes.at(-1)).toBe(30_000);
   });
 
+  it.each([502, 503, 504])(
+    "keeps the session through a gateway answer %i during a refresh, and renews it once the service is back",
+    async (status) => {
+      const t = start(sessionExpiringIn(100));
+      let down = true;
+      t.fetch.on("POST", "/token", () => (down ? { status, body: { message: "Service temporarily unavailable" } } : { body: tokenAnswer() }));
+      const { events } = recordEvents(t);
+      await settle();
+      await vi.advanceTimersByTimeAsync(29_999);
+      expect(refreshRequests(t).length).toBeGreaterThan(1);
+      expect(stored(t)?.access_token).toBe("at-1");
+      expect(events.map((e) => e.event)).toEqual(["INITIAL_SESSION"]);
+      down = false;
+      await vi.advanceTimersByTimeAsync(30_000);
+      expect(stored(t)?.access_token).toMatch(/^new-/);
+      expect(events.map((e) => e.event)).toEqual(["INITIAL_SESSION", "TOKEN_REFRESHED"]);
+    },
+  );
+
   it("retries 503 but gives up at once on 400, removing the session with SIGNED_OUT", async () => {
     const t = start(sessionExpiringIn(200));
     let answers = 0;
