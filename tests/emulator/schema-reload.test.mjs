@@ -77,7 +77,7 @@ describe("schema cache reloads under traffic", () => {
       },
     ];
     await Promise.all(
-      [...loops, loops[0], loops[1], loops[2]].map(async (loop) => {
+      [...loops, loops[0], loops[3], loops[3], loops[1]].map(async (loop) => {
         for (let i = 0; Date.now() < until; i++) await loop(i);
       }),
     );
