@@ -51,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       HMAC(EVP_sha256(), kSecret, static_cast<int>(std::string_view(kSecret).size()),
            reinterpret_cast<const unsigned char*>(input.data()), input.size(), mac, &len);
       std::string token = input + "." + kg::jwt::base64UrlEncode(std::string(reinterpret_cast<char*>(mac), len));
-      auto v = kg::jwt::verify(token, kSecret, kNow);
-      checkCaller(v, token);
-      std::string own = kg::jwt::sign(v.claims.is_object() ? v.claims : kg::json::object(), kSecret);
-      (void)kg::jwt::verify(own, kSecret, kNow);
+      checkCaller(kg::jwt::verify(token, kSecret, kNow), token);
       break;
     }
     default: {

@@ -96,13 +96,9 @@ Verified verify(const std::string& token, const std::string& secret, long long n
   auto payloadText = base64UrlDecode(token.substr(a + 1, b - a - 1));
   auto signature = base64UrlDecode(token.substr(b + 1));
   if (!headerText || !payloadText || !signature) return v;
-  json header, payload;
-  try {
-    header = json::parse(*headerText);
-    payload = json::parse(*payloadText);
-  } catch (const std::exception&) {
-    return v;
-  }
+  // Parsed without exceptions: text that is not JSON is an everyday refusal.
+  json header = json::parse(*headerText, nullptr, false);
+  json payload = json::parse(*payloadText, nullptr, false);
   if (!header.is_object() || !payload.is_object()) return v;
   // Only HS256 is accepted; "none", every other algorithm and an "alg"
   // that is not text at all are refused.
