@@ -6,6 +6,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createHmac } from "node:crypto";
 import { connect } from "node:net";
+import { spawnSync } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -271,6 +272,42 @@ describe("database sessions", () => {
     assert.ok(Date.now() - t0 < 30_000);
     const later = await api(probe.url, { path: "/rest/v1/categories", query: [["select", "id"]] });
     assert.equal(later.status, 200);
+  });
+});
+
+// psql as the superuser over the emulator's socket; `withPassword` uses the
+// emulator's password file, otherwise no password at all is offered.
+function psqlAsSuperuser(dataDir, withPassword) {
+  const env = { ...process.env, PGPASSFILE: withPassword ? join(dataDir, "keys", "pgpass") : join(dataDir, "no-such-file") };
+  delete env.PGPASSWORD;
+  return spawnSync("psql", [`host=${join(dataDir, "run")} port=5432 user=postgres dbname=postgres`, "-w", "-X", "-At", "-c", "select 1"],
+    { env, encoding: "utf8" });
+}
+
+describe("database logins", () => {
+  it("the emulator's database lets no one in without a password", () => {
+    const without = psqlAsSuperuser(shared.dataDir, false);
+    assert.notEqual(without.status, 0);
+    assert.match(without.stderr, /password/i);
+    const withIt = psqlAsSuperuser(shared.dataDir, true);
+    assert.equal(withIt.status, 0, withIt.stderr);
+    assert.equal(withIt.stdout.trim(), "1");
+  });
+
+  it("a cluster that trusted local logins is switched to passwords on its next start", async () => {
+    let emu = await startEmulator();
+    const { dataDir } = emu;
+    await emu.stop();
+    writeFileSync(join(dataDir, "pgdata", "pg_hba.conf"), "local all all trust\n");
+    emu = await startEmulator({ dataDir });
+    try {
+      assert.match(emu.log(), /asks for passwords/);
+      assert.notEqual(psqlAsSuperuser(dataDir, false).status, 0);
+      assert.equal(psqlAsSuperuser(dataDir, true).status, 0);
+      assert.ok(await signIn(emu.url, DEMO.anna));
+    } finally {
+      assert.equal((await emu.stop()).code, 0);
+    }
   });
 });
 
