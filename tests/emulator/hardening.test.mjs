@@ -273,6 +273,14 @@ describe("database sessions", () => {
     const later = await api(probe.url, { path: "/rest/v1/categories", query: [["select", "id"]] });
     assert.equal(later.status, 200);
   });
+
+  it("ends a statement after 15 s, so one slow request cannot hold a connection for long", async () => {
+    const t0 = Date.now();
+    const r = await api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", body: { seconds: 40 } });
+    const seconds = (Date.now() - t0) / 1000;
+    assert.equal(r.json?.code, "57014", r.text);
+    assert.ok(seconds > 14 && seconds < 25, `answered after ${seconds} s`);
+  });
 });
 
 // psql as the superuser over the emulator's socket; `withPassword` uses the
