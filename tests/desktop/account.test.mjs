@@ -80,8 +80,11 @@ const submit = async (app) => app.click(await app.find('main form button[type="s
  * later, that it is the only notification the action raised.
  */
 async function expectOnlyToast(app, text, action) {
-  const before = (await pageState(app)).toasts;
   const count = (list, t) => list.filter((x) => x === t).length;
+  // The same notification from an earlier action closes first: one that
+  // closes while the new one opens would leave the count unchanged.
+  await waitFor(async () => count((await pageState(app)).toasts, text) === 0, { what: `the earlier notification "${text}" to close` });
+  const before = (await pageState(app)).toasts;
   await action();
   await waitFor(async () => count((await pageState(app)).toasts, text) > count(before, text), { what: `the notification "${text}"` });
   await sleep(400);
