@@ -12,6 +12,7 @@ export default defineConfig({
   test: {
     include: ["ui/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    setupFiles: ["ui/test-setup.ts"],
     // Component tests drive whole screens; on a loaded machine one can take
     // several seconds without anything being wrong.
     testTimeout: 30_000,
