@@ -23,16 +23,25 @@ export default defineConfig({
   build: {
     outDir: process.env.KELLENGLANZ_UI_OUT ?? resolve(import.meta.dirname, "build/ui"),
     emptyOutDir: true,
-    // One script and one style sheet; no inline scripts, no preload helper
-    // that would need an inline script under the content policy.
+    // The start document loads one script, the entry, which holds what the
+    // first screen needs; the other screens are modules of their own that
+    // it imports when they are shown (plain import() from the app's own
+    // origin, which the content policy's 'self' admits). No inline scripts
+    // and no preload helper; one style sheet.
     modulePreload: false,
     assetsInlineLimit: 0,
     cssCodeSplit: false,
     target: "safari16",
     rolldownOptions: {
+      // The shared elements do nothing when imported: an element no screen
+      // of a module draws stays out of that module even though the index
+      // of the elements names it.
+      treeshake: {
+        moduleSideEffects: [{ test: /[\\/]ui[\\/]elements[\\/][^\\/]+\.tsx?$/, sideEffects: false }],
+      },
       output: {
-        codeSplitting: false,
         entryFileNames: "assets/index-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/index-[hash][extname]",
       },
     },

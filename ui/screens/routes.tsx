@@ -1,17 +1,24 @@
 import { Navigate, Route, Routes } from "react-router";
 import { AuthGuard } from "./frame/AuthGuard";
-import { ChangePasswordScreen } from "./account/ChangePasswordScreen";
-import { InfoScreen } from "./info/InfoScreen";
 import { InitGate } from "./frame/InitGate";
-import { InviteCodeScreen } from "./account/InviteCodeScreen";
-import { LoginScreen } from "./account/LoginScreen";
-import { PlanScreen } from "./plan/PlanScreen";
-import { ProfileEditScreen } from "./account/ProfileEditScreen";
-import { ProfileScreen } from "./account/ProfileScreen";
+import { ScreenArea } from "./frame/ScreenArea";
+import { lazyComponent } from "./lazyComponent";
 import { RecipeBrowserScreen } from "./recipes/RecipeBrowserScreen";
-import { RecipeDetailScreen } from "./recipes/RecipeDetailScreen";
-import { RecipeEditorScreen } from "./recipes/RecipeEditorScreen";
-import { RegisterScreen } from "./account/RegisterScreen";
+
+// The recipe browser is where the program starts; every other screen is a
+// module of its own, loaded when it is first shown.
+const RecipeDetailScreen = lazyComponent(() => import("./recipes/RecipeDetailScreen").then((m) => m.RecipeDetailScreen));
+const RecipeEditorScreen = lazyComponent(() => import("./recipes/RecipeEditorScreen").then((m) => m.RecipeEditorScreen));
+const ProfileScreen = lazyComponent(() => import("./account/ProfileScreen").then((m) => m.ProfileScreen));
+const ProfileEditScreen = lazyComponent(() => import("./account/ProfileEditScreen").then((m) => m.ProfileEditScreen));
+const ChangePasswordScreen = lazyComponent(() =>
+  import("./account/ChangePasswordScreen").then((m) => m.ChangePasswordScreen),
+);
+const InfoScreen = lazyComponent(() => import("./info/InfoScreen").then((m) => m.InfoScreen));
+const PlanScreen = lazyComponent(() => import("./plan/PlanScreen").then((m) => m.PlanScreen));
+const InviteCodeScreen = lazyComponent(() => import("./account/InviteCodeScreen").then((m) => m.InviteCodeScreen));
+const LoginScreen = lazyComponent(() => import("./account/LoginScreen").then((m) => m.LoginScreen));
+const RegisterScreen = lazyComponent(() => import("./account/RegisterScreen").then((m) => m.RegisterScreen));
 
 /**
  * Every address of the interface. Each group draws its own frame, so moving
@@ -23,21 +30,25 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route element={<InitGate />}>
-        <Route path="/" element={<RecipeBrowserScreen view="all" />} />
-        <Route path="/favorites" element={<RecipeBrowserScreen view="favorites" />} />
-        <Route path="/recipes/:id" element={<RecipeDetailScreen />} />
-        <Route path="/profile" element={<ProfileScreen />} />
-        <Route path="/info" element={<InfoScreen />} />
-        <Route path="/plan" element={<PlanScreen />} />
-        <Route path="/invite-code" element={<InviteCodeScreen />} />
-        <Route path="/login" element={<LoginScreen />} />
-        <Route path="/register" element={<RegisterScreen />} />
+        <Route element={<ScreenArea />}>
+          <Route path="/" element={<RecipeBrowserScreen view="all" />} />
+          <Route path="/favorites" element={<RecipeBrowserScreen view="favorites" />} />
+          <Route path="/recipes/:id" element={<RecipeDetailScreen />} />
+          <Route path="/profile" element={<ProfileScreen />} />
+          <Route path="/info" element={<InfoScreen />} />
+          <Route path="/plan" element={<PlanScreen />} />
+          <Route path="/invite-code" element={<InviteCodeScreen />} />
+          <Route path="/login" element={<LoginScreen />} />
+          <Route path="/register" element={<RegisterScreen />} />
+        </Route>
       </Route>
       <Route element={<AuthGuard />}>
-        <Route path="/recipes/new" element={<RecipeEditorScreen mode="new" />} />
-        <Route path="/recipes/:id/edit" element={<RecipeEditorScreen mode="edit" />} />
-        <Route path="/profile/edit" element={<ProfileEditScreen />} />
-        <Route path="/profile/change-password" element={<ChangePasswordScreen />} />
+        <Route element={<ScreenArea />}>
+          <Route path="/recipes/new" element={<RecipeEditorScreen mode="new" />} />
+          <Route path="/recipes/:id/edit" element={<RecipeEditorScreen mode="edit" />} />
+          <Route path="/profile/edit" element={<ProfileEditScreen />} />
+          <Route path="/profile/change-password" element={<ChangePasswordScreen />} />
+        </Route>
       </Route>
       <Route path="*" element={<Navigate to="/" />} />
     </Routes>

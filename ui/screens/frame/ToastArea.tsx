@@ -1,5 +1,10 @@
-import { Toaster } from "sonner";
+import { Suspense } from "react";
 import { toastIcons } from "@ui/theme/toast-icons";
+import { lazyComponent } from "@ui/screens/lazyComponent";
+
+// The notification library is not needed to draw the first screen; only the
+// screens that raise notifications, and this area, load it.
+const Toaster = lazyComponent(() => import("sonner").then((m) => m.Toaster));
 
 /** Lifetime of every notification, in milliseconds. */
 export const TOAST_DURATION = 4000;
@@ -11,16 +16,18 @@ export const TOAST_DURATION = 4000;
  */
 export function ToastArea() {
   return (
-    <Toaster
-      position="bottom-right"
-      offset={24}
-      gap={14}
-      visibleToasts={3}
-      duration={TOAST_DURATION}
-      theme="system"
-      icons={toastIcons}
-      hotkey={["altKey", "KeyT"]}
-      customAriaLabel="Notifications"
-    />
+    <Suspense fallback={null}>
+      <Toaster
+        position="bottom-right"
+        offset={24}
+        gap={14}
+        visibleToasts={3}
+        duration={TOAST_DURATION}
+        theme="system"
+        icons={toastIcons}
+        hotkey={["altKey", "KeyT"]}
+        customAriaLabel="Notifications"
+      />
+    </Suspense>
   );
 }
