@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gtk_engine.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
 
@@ -477,6 +478,7 @@ BuildResult createApplication(const AppSetup& setup) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, setup.automation);
+  applyEngineSettings(context, settings);
 
   s->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content, "settings", settings, "is-controlled-by-automation",
