@@ -5,22 +5,34 @@
 // With --colour it also waits for the first pixel of that colour (for
 // instance a button that only a later screen draws).
 //
-//   kg-first-paint [--colour RRGGBB] <window title> <timeout ms> <program> [args...]
+//   kg-first-paint [--colour RRGGBB] [--memory-after MS] <window title> <timeout ms> <program> [args...]
+//   kg-first-paint --anywhere --colour RRGGBB [--memory-after MS] <timeout ms> <program> [args...]
 //
 // Prints "window_ms=<n> paint_ms=<n>" (and " colour_ms=<n>") and ends the
-// program again.
+// program again. --anywhere looks for the colour anywhere on the root
+// window instead (any program, any window, no title needed) and prints only
+// "colour_ms=<n>". --memory-after waits that long after the last figure and
+// adds " pss_kb=<n> processes=<n>": the proportional set size summed over
+// the program and every process below it (each process once, its threads
+// not apart). The program and the processes below it are ended at the end.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,12 +60,12 @@ Window findWindow(Display* display, Window parent, const char* title) {
 // Windows come and go while we look; their errors are not ours.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
-// Whether some pixel of the window below its menu bar passes `match`.
+// Whether some pixel of the window below its menu bar (of the whole root
+// window: top 0) passes `match`.
 template <typename Match>
-bool anyPixel(Display* display, Window window, Match match) {
+bool anyPixel(Display* display, Window window, Match match, int top = 48) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(display, window, &a) || a.width < 4 || a.height < 64) return false;
-  const int top = 48;  // below the menu bar
   XImage* image = XGetImage(display, window, 0, top, static_cast<unsigned>(a.width),
                             static_cast<unsigned>(a.height - top), AllPlanes, ZPixmap);
   if (!image) return false;
@@ -74,31 +86,99 @@ bool painted(Display* display, Window window) {
 
 // A pixel within a small distance of `rgb` on every channel (anti-aliased
 // edges and text never come that close to a saturated colour).
-bool showsColour(Display* display, Window window, long rgb) {
+bool showsColour(Display* display, Window window, long rgb, int top = 48) {
   const int want[3] = {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                        static_cast<int>(rgb & 0xFF)};
   return anyPixel(display, window, [&](int r, int g, int b) {
     return std::abs(r - want[0]) <= 12 && std::abs(g - want[1]) <= 12 && std::abs(b - want[2]) <= 12;
-  });
+  }, top);
+}
+
+// The parent of every process, from /proc.
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> out;
+  DIR* proc = opendir("/proc");
+  if (!proc) return out;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end) continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...; comm may hold blanks and parentheses.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2) out[static_cast<pid_t>(pid)] = static_cast<pid_t>(ppid);
+  }
+  closedir(proc);
+  return out;
+}
+
+// `root` and every process below it.
+std::vector<pid_t> processTree(pid_t root) {
+  const auto parent = parents();
+  std::set<pid_t> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, ppid] : parent)
+      if (tree.count(ppid) && tree.insert(pid).second) grew = true;
+  }
+  return {tree.begin(), tree.end()};
+}
+
+// Proportional set size of one process in KiB (0 when it is gone).
+long pssKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
+  return 0;
+}
+
+// Ends `child` and every process below it, and waits until they are gone.
+void endTree(pid_t child) {
+  const auto tree = processTree(child);
+  for (pid_t pid : tree) kill(pid, SIGTERM);
+  waitpid(child, nullptr, 0);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  for (pid_t pid : tree) {
+    while (kill(pid, 0) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   long colour = -1;
-  if (argc > 2 && std::strcmp(argv[1], "--colour") == 0) {
-    char* end = nullptr;
-    colour = std::strtol(argv[2], &end, 16);
-    if (std::strlen(argv[2]) != 6 || !end || *end != '\0') colour = -2;
-    argv += 2;
-    argc -= 2;
+  bool anywhere = false;
+  long memoryAfterMs = -1;
+  bool bad = false;
+  int at = 1;
+  for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
+    const std::string option = argv[at];
+    if (option == "--anywhere") anywhere = true;
+    else if ((option == "--colour" || option == "--memory-after") && at + 1 < argc) {
+      const char* value = argv[++at];
+      char* end = nullptr;
+      const long number = std::strtol(value, &end, option == "--colour" ? 16 : 10);
+      if (!end || *end != '\0' || number < 0 || (option == "--colour" && std::strlen(value) != 6)) bad = true;
+      (option == "--colour" ? colour : memoryAfterMs) = number;
+    } else bad = true;
   }
-  if (argc < 4 || colour == -2) {
-    std::fprintf(stderr, "usage: kg-first-paint [--colour RRGGBB] <title> <timeout ms> <program> [args...]\n");
+  const char* title = nullptr;
+  if (!anywhere && at < argc) title = argv[at++];
+  if (bad || argc - at < 2 || (anywhere && colour < 0)) {
+    std::fprintf(stderr,
+                 "usage: kg-first-paint [--colour RRGGBB] [--memory-after MS] <title> <timeout ms> <program> [args...]\n"
+                 "       kg-first-paint --anywhere --colour RRGGBB [--memory-after MS] <timeout ms> <program> [args...]\n");
     return 2;
   }
-  const char* title = argv[1];
-  const auto timeout = std::chrono::milliseconds(std::atoi(argv[2]));
+  const auto timeout = std::chrono::milliseconds(std::atoi(argv[at]));
+  char** program = argv + at + 1;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "kg-first-paint: cannot open the display\n");
@@ -109,29 +189,45 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execvp(argv[3], argv + 3);
+    execvp(program[0], program);
     std::perror("kg-first-paint: exec");
     _exit(127);
   }
 
   long windowMs = -1, paintMs = -1, colourMs = -1;
   Window window = 0;
+  const Window root = DefaultRootWindow(display);
   const auto elapsed = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(); };
   while (Clock::now() - start < timeout) {
-    if (!window) {
-      window = findWindow(display, DefaultRootWindow(display), title);
-      if (window) windowMs = elapsed();
+    if (anywhere) {
+      if (showsColour(display, root, colour, 0)) {
+        colourMs = elapsed();
+        break;
+      }
+    } else {
+      if (!window) {
+        window = findWindow(display, root, title);
+        if (window) windowMs = elapsed();
+      }
+      if (window && paintMs < 0 && painted(display, window)) paintMs = elapsed();
+      if (window && colour >= 0 && colourMs < 0 && showsColour(display, window, colour)) colourMs = elapsed();
+      if (paintMs >= 0 && (colour < 0 || colourMs >= 0)) break;
     }
-    if (window && paintMs < 0 && painted(display, window)) paintMs = elapsed();
-    if (window && colour >= 0 && colourMs < 0 && showsColour(display, window, colour)) colourMs = elapsed();
-    if (paintMs >= 0 && (colour < 0 || colourMs >= 0)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
+  const bool seen = anywhere ? colourMs >= 0 : paintMs >= 0 && (colour < 0 || colourMs >= 0);
+  long pss = 0;
+  std::size_t processes = 0;
+  if (seen && memoryAfterMs >= 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(memoryAfterMs));
+    const auto tree = processTree(child);
+    for (pid_t pid : tree) pss += pssKb(pid);
+    processes = tree.size();
+  }
+  endTree(child);
   XCloseDisplay(display);
-  if (paintMs < 0) {
+  if (!anywhere && paintMs < 0) {
     std::fprintf(stderr, "kg-first-paint: no paint within the timeout (window %s)\n", window ? "shown" : "not shown");
     return 1;
   }
@@ -139,9 +235,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kg-first-paint: the colour %06lX did not show within the timeout\n", colour);
     return 1;
   }
-  if (colour >= 0)
-    std::printf("window_ms=%ld paint_ms=%ld colour_ms=%ld\n", windowMs, paintMs, colourMs);
+  if (anywhere)
+    std::printf("colour_ms=%ld", colourMs);
+  else if (colour >= 0)
+    std::printf("window_ms=%ld paint_ms=%ld colour_ms=%ld", windowMs, paintMs, colourMs);
   else
-    std::printf("window_ms=%ld paint_ms=%ld\n", windowMs, paintMs);
+    std::printf("window_ms=%ld paint_ms=%ld", windowMs, paintMs);
+  if (memoryAfterMs >= 0) std::printf(" pss_kb=%ld processes=%zu", pss, processes);
+  std::printf("\n");
   return 0;
 }

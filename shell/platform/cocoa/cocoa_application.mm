@@ -360,6 +360,9 @@ BuildResult createApplication(const AppSetup& setup) {
     [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::platform::kPrintChannel))];
     configuration.userContentController = content;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
+    // The Linux layer's engine settings have nothing to set here: WKWebView
+    // always composites with Core Animation on the Mac's graphics processor,
+    // and it leaves the sizes of its caches to the system.
 
     const NSRect frame = NSMakeRect(0, 0, setup.window.width, setup.window.height);
     s->webView = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
