@@ -1,14 +1,10 @@
-import { Suspense } from "react";
 import { Link } from "react-router";
 import { NotebookTextIcon, PlusIcon } from "lucide-react";
 import { Button, Tooltip } from "@ui/elements";
 import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
-import { lazyComponent } from "@ui/screens/lazyComponent";
-
-// Visitors never see the account menu; members get it a moment after the header.
-const UserMenu = lazyComponent(() => import("./UserMenu").then((m) => m.UserMenu));
+import { UserMenu } from "./UserMenu";
 
 /**
  * Logo and title on the left; on the right the cooking plan with the number
@@ -38,9 +34,7 @@ export function HeaderBar() {
                   </Link>
                 </Button>
               </Tooltip>
-              <Suspense fallback={<span className="size-8" />}>
-                <UserMenu />
-              </Suspense>
+              <UserMenu />
             </>
           ) : (
             <Button asChild size="small">
