@@ -1,16 +1,24 @@
-import { useState } from "react";
+import { Suspense, useState } from "react";
 import { useNavigate } from "react-router";
 import { InfoIcon, KeyRoundIcon, LogOutIcon, PencilIcon, Trash2Icon } from "lucide-react";
 import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, MemberAvatar } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
-import { DeleteAccountDialog } from "@ui/screens/account/DeleteAccountDialog";
+import { lazyComponent } from "@ui/screens/lazyComponent";
+
+// The question before an account deletion (and the notification library it
+// reports a failure with) is loaded when the member first asks for it.
+const DeleteAccountDialog = lazyComponent(() =>
+  import("@ui/screens/account/DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
+);
 
 /** The signed-in member's avatar in the header, opening the account menu. */
 export function UserMenu() {
   const profile = useSessionStore((s) => s.profile);
   const navigate = useNavigate();
   const [deleting, setDeleting] = useState(false);
+  // Once asked for, the dialog stays in place, so that it can close as usual.
+  const [asked, setAsked] = useState(false);
   const name = profile?.display_name || "?";
 
   const signOut = () => {
@@ -51,7 +59,13 @@ export function UserMenu() {
             {t("account.changePassword.title")}
           </MenuItem>
           <MenuSeparator />
-          <MenuItem variant="destructive" onSelect={() => setDeleting(true)}>
+          <MenuItem
+            variant="destructive"
+            onSelect={() => {
+              setAsked(true);
+              setDeleting(true);
+            }}
+          >
             <Trash2Icon />
             {t("account.deleteAccount.menuItem")}
           </MenuItem>
@@ -61,7 +75,11 @@ export function UserMenu() {
           </MenuItem>
         </MenuContent>
       </Menu>
-      <DeleteAccountDialog open={deleting} onClose={() => setDeleting(false)} />
+      {asked && (
+        <Suspense fallback={null}>
+          <DeleteAccountDialog open={deleting} onClose={() => setDeleting(false)} />
+        </Suspense>
+      )}
     </>
   );
 }
