@@ -2,7 +2,10 @@
 // style sheet, the logos and the script hash must agree with each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
+#include <vector>
 
 #include "asset_handler.hpp"
 #include "build_settings.hpp"
@@ -98,7 +101,35 @@ TEST(EmbeddedAssets, LogosAreRgbaPngsOfTheirSizes) {
 
 TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
   for (const auto& f : embeddedAssets().files) EXPECT_TRUE(brotli::decompress(f.compressed)) << f.path;
-  EXPECT_EQ(embeddedAssets().files.size(), 5u);
+
+  // The start document, its style sheet, the two logos and the interface's
+  // modules: the start document's one script and the modules that it (or a
+  // module it loads) imports by name. Nothing is left over that no one loads.
+  const auto handler = realHandler();
+  const std::string index = handler.handle(kOrigin + "/").body;
+  const std::string entry = attribute(index, R"re(<script[^>]* src="([^"]+)")re");
+  const std::string style = attribute(index, R"re(<link rel="stylesheet"[^>]* href="([^"]+)")re");
+  std::vector<std::string> others;
+  std::map<std::string, std::string> modules;  // path -> text
+  for (const auto& f : embeddedAssets().files) {
+    const std::string path(f.path);
+    if (path.ends_with(".js")) modules[path] = handler.handle(kOrigin + path).body;
+    else others.push_back(path);
+  }
+  std::sort(others.begin(), others.end());
+  std::vector<std::string> expected{"/index.html", "/logo-compact.png", "/logo-full.png", style};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(others, expected);
+  ASSERT_TRUE(modules.count(entry)) << entry;
+  for (const auto& [path, text] : modules) {
+    EXPECT_TRUE(path.starts_with("/assets/")) << path;
+    if (path == entry) continue;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const bool imported = std::any_of(modules.begin(), modules.end(), [&](const auto& other) {
+      return other.first != path && other.second.find("./" + name) != std::string::npos;
+    });
+    EXPECT_TRUE(imported) << path << " is imported by no module";
+  }
   const auto icon = windowIconRgba();
   EXPECT_EQ(icon.size(), 4096u);
   // Not blank: the emblem has opaque pixels.
