@@ -2,12 +2,21 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./theme/index.css";
 import { AppRoot } from "./screens/frame/AppRoot";
+import { preloadEveryLazyComponent } from "./screens/lazyComponent";
+import { preloadScreenAt } from "./screens/routes";
 
 const root = document.getElementById("root");
 if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <AppRoot />
-    </StrictMode>,
-  );
+  const draw = () =>
+    createRoot(root).render(
+      <StrictMode>
+        <AppRoot />
+      </StrictMode>,
+    );
+  // A start on another screen's address waits for that screen's module (a
+  // few milliseconds from the program's own files), so frame and screen
+  // appear together; the other screens' modules follow once the first
+  // screen is up, so that moving to them does not wait either.
+  preloadScreenAt(location.pathname).then(draw, draw);
+  setTimeout(() => void preloadEveryLazyComponent().catch(() => {}), 2000);
 }

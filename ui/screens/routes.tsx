@@ -1,4 +1,4 @@
-import { Navigate, Route, Routes } from "react-router";
+import { matchPath, Navigate, Route, Routes } from "react-router";
 import { AuthGuard } from "./frame/AuthGuard";
 import { InitGate } from "./frame/InitGate";
 import { ScreenArea } from "./frame/ScreenArea";
@@ -19,6 +19,30 @@ const PlanScreen = lazyComponent(() => import("./plan/PlanScreen").then((m) => m
 const InviteCodeScreen = lazyComponent(() => import("./account/InviteCodeScreen").then((m) => m.InviteCodeScreen));
 const LoginScreen = lazyComponent(() => import("./account/LoginScreen").then((m) => m.LoginScreen));
 const RegisterScreen = lazyComponent(() => import("./account/RegisterScreen").then((m) => m.RegisterScreen));
+
+// The screens loaded as modules of their own, by the routes they serve.
+const LAZY_SCREENS: readonly [string, { preload: () => Promise<unknown> }][] = [
+  ["/recipes/new", RecipeEditorScreen],
+  ["/recipes/:id/edit", RecipeEditorScreen],
+  ["/recipes/:id", RecipeDetailScreen],
+  ["/profile", ProfileScreen],
+  ["/profile/edit", ProfileEditScreen],
+  ["/profile/change-password", ChangePasswordScreen],
+  ["/info", InfoScreen],
+  ["/invite-code", InviteCodeScreen],
+  ["/login", LoginScreen],
+  ["/register", RegisterScreen],
+];
+
+/**
+ * Loads the module of the screen at `path` (at once when it is part of the
+ * first script), so that a program started on that address draws the
+ * screen together with the frame instead of a moment after it.
+ */
+export function preloadScreenAt(path: string): Promise<unknown> {
+  const found = LAZY_SCREENS.find(([pattern]) => matchPath(pattern, path));
+  return found ? found[1].preload() : Promise.resolve();
+}
 
 /**
  * Every address of the interface. Each group draws its own frame, so moving
