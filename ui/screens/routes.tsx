@@ -29,6 +29,7 @@ const LAZY_SCREENS: readonly [string, { preload: () => Promise<unknown> }][] = [
   ["/profile/edit", ProfileEditScreen],
   ["/profile/change-password", ChangePasswordScreen],
   ["/info", InfoScreen],
+  ["/plan", PlanScreen],
   ["/invite-code", InviteCodeScreen],
   ["/login", LoginScreen],
   ["/register", RegisterScreen],
