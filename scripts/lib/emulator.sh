@@ -1,5 +1,7 @@
 # Shared by scripts/run and scripts/test: start the local backend emulator
-# and wait until it answers. Sets EMULATOR_PID and KG_EMULATOR_URL.
+# and wait until it answers (asked with curl). Sets EMULATOR_PID and
+# KG_EMULATOR_URL.
+source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
 
 free_port() {
   node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
@@ -9,6 +11,7 @@ free_port() {
 start_emulator() {
   local bin="$1" data="$2" log="$3" port="${4:-}"
   shift 4 2>/dev/null || shift $#
+  require_tools emulator curl || return 1
   [[ -n "$port" ]] || port="$(free_port)"
   mkdir -p "$data"
   "$bin" --data "$data" --port "$port" "$@" >"$log" 2>&1 &
