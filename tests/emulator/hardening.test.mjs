@@ -123,7 +123,8 @@ describe("passwords", () => {
 });
 
 // Sends a request with the given head and only part of its body; resolves
-// with the answer's status line and the time it took.
+// with the answer (head and, once it has fully arrived, its body) and the
+// time it took.
 function partialRequest(url, head, bodyPart) {
   const { hostname, port } = new URL(url);
   return new Promise((resolvePromise, reject) => {
@@ -137,10 +138,13 @@ function partialRequest(url, head, bodyPart) {
     socket.on("data", (d) => {
       answer += d.toString("latin1");
       const m = /^HTTP\/1\.1 (\d+)/.exec(answer);
-      if (m && answer.includes("\r\n\r\n")) {
-        socket.destroy();
-        resolvePromise({ status: Number(m[1]), ms: Date.now() - t0, answer });
-      }
+      const headEnd = answer.indexOf("\r\n\r\n");
+      if (!m || headEnd < 0) return;
+      // The body may come in a later packet than the head.
+      const length = /\r\ncontent-length: *(\d+)/i.exec(answer.slice(0, headEnd));
+      if (length && answer.length - (headEnd + 4) < Number(length[1])) return;
+      socket.destroy();
+      resolvePromise({ status: Number(m[1]), ms: Date.now() - t0, answer });
     });
     socket.on("error", reject);
   });
