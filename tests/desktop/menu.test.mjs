@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { findWindows, sendKeys, sleep, spawnApp, startDisplay, waitFor } from "./webdriver.mjs";
+import { findWindows, sendKeys, sleep, spawnApp, startDisplay, waitFor, waitForWindow } from "./webdriver.mjs";
 import { RESULTS } from "./interface.mjs";
 
 const exec = promisify(execFile);
@@ -21,14 +21,6 @@ after(async () => {
 });
 
 const onDisplay = () => ({ ...process.env, DISPLAY: display.display });
-
-async function shownWindow(title) {
-  const [window] = await waitFor(async () => {
-    const w = await findWindows(display, title);
-    return w.length ? w : null;
-  }, { what: `the window "${title}"`, timeout: 20000 });
-  return window;
-}
 
 /** Opens a menu by its mnemonic and activates an item by its own. */
 async function chooseFromMenu(window, menuKey, itemKey) {
@@ -52,10 +44,14 @@ describe("menus and items by their German mnemonics", () => {
   for (const [name, menuKey, itemKey] of rows) {
     test(`${name} ends the app with status 0`, async () => {
       const app = spawnApp({ display });
-      const window = await shownWindow("Kellenglanz");
-      await sleep(500);
-      await chooseFromMenu(window, menuKey, itemKey);
-      assert.deepEqual(await ends(app), { code: 0, signal: null }, app.stderr());
+      try {
+        const window = await waitForWindow(display, { app });
+        await sleep(500);
+        await chooseFromMenu(window, menuKey, itemKey);
+        assert.deepEqual(await ends(app), { code: 0, signal: null }, app.stderr());
+      } finally {
+        app.child.kill("SIGKILL");
+      }
     });
   }
 });
@@ -63,10 +59,10 @@ describe("menus and items by their German mnemonics", () => {
 test("Kellenglanz › Über Kellenglanz shows the about dialog with the emblem", async () => {
   const app = spawnApp({ display });
   try {
-    const window = await shownWindow("Kellenglanz");
+    const window = await waitForWindow(display, { app });
     await sleep(500);
     await chooseFromMenu(window, "alt+k", "k");
-    const dialog = await shownWindow("Über Kellenglanz");
+    const dialog = await waitForWindow(display, { app, title: "Über Kellenglanz" });
     await sleep(500);
     const shot = join(RESULTS, "about.png");
     await exec("import", ["-window", dialog, shot], { env: onDisplay() });

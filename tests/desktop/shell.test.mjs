@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   BUILD, startDisplay, startApp, spawnApp, findWindows, sendKeys, requestClose, watchWindowMaps, newDataHome,
-  waitFor, sleep,
+  waitFor, waitForWindow, sleep,
 } from "./webdriver.mjs";
 
 let display;
@@ -181,10 +181,7 @@ describe("ending the app", () => {
       const watch = watchWindowMaps(display);
       await watch.ready;
       const app = spawnApp({ display });
-      const [window] = await waitFor(async () => {
-        const w = await findWindows(display);
-        return w.length ? w : null;
-      }, { what: "the window" });
+      const window = await waitForWindow(display, { app });
       await sleep(500);
       await close(window);
       const exit = await Promise.race([app.exited, sleep(10000).then(() => "still running")]);

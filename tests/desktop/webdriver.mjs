@@ -309,6 +309,30 @@ export async function findWindows(display, title = TITLE) {
   return r.stdout.split("\n").filter(Boolean);
 }
 
+/**
+ * Waits until a visible window titled `title` is shown on `display` and
+ * returns its X11 id. With `app` (from spawnApp) it fails at once when the
+ * app ends first, and both failures carry the app's standard error. The
+ * wait is long: the first start on a busy machine can take many seconds.
+ */
+export async function waitForWindow(display, { app, title = TITLE, timeout = COMMAND_TIMEOUT } = {}) {
+  let ended = null;
+  app?.exited.then((exit) => (ended = exit));
+  const stderr = () => (app ? `\napp's standard error:\n${app.stderr()}` : "");
+  let found;
+  try {
+    found = await waitFor(async () => {
+      if (ended) return { ended };
+      const w = await findWindows(display, title);
+      return w.length ? { window: w[0] } : null;
+    }, { what: `the window "${title}"`, timeout, interval: 200 });
+  } catch (e) {
+    throw new Error(e.message + stderr());
+  }
+  if (found.ended) throw new Error(`the app ended (${JSON.stringify(found.ended)}) before showing "${title}"${stderr()}`);
+  return found.window;
+}
+
 /** Sends keys (xdotool syntax, e.g. "ctrl+q") to a window after focusing it. */
 export async function sendKeys(display, window, keys) {
   const env = { ...process.env, DISPLAY: display.display ?? display };
