@@ -145,7 +145,11 @@ describe("PostgreSQL killed under the emulator", () => {
           fetch(`${emu.url}/storage/v1/object/public/recipe-images/none.png`).then(async (r) => ({ status: r.status, text: await r.text() })),
         ]);
         for (const a of answers) if (a.status >= 500) refused.push(a);
-        if (answers[0].status === 200 && answers[1].status === 400 && answers[2].status === 404) {
+        // Sessions opened before the kill may still answer for a moment
+        // (their server processes outlive the postmaster briefly), so the
+        // service is back only once the emulator has started a new server.
+        const restarted = /database server is running again/.test(emu.log());
+        if (restarted && answers[0].status === 200 && answers[1].status === 400 && answers[2].status === 404) {
           back = true;
           break;
         }
