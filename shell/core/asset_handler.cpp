@@ -6,6 +6,7 @@
 #include "brotli_codec.hpp"
 #include "content_policy.hpp"
 #include "text.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz {
 namespace {
@@ -92,7 +93,23 @@ std::string AssetHandler::contentType(std::string_view path, std::string_view bo
   return "application/octet-stream";
 }
 
+AssetResponse AssetHandler::errorAnswer(int status, std::string_view text) const {
+  AssetResponse response;
+  response.status = status;
+  response.headers = extraHeaders_;
+  response.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+  response.headers.push_back({"Content-Security-Policy", csp::forDocument(policy_, {}, {})});
+  response.body = std::string(text);
+  return response;
+}
+
 AssetResponse AssetHandler::handle(std::string_view url) const {
+  // Only the application's own host is answered: another host of the
+  // scheme would be another origin, with storage of its own.
+  if (url.find("://") != std::string_view::npos && !isAppUrl(url, origin_)) {
+    if (log_) log_(LogLevel::Warning, "asset request for another host refused: " + urlForLog(url));
+    return errorAnswer(404, "not found");
+  }
   const std::string path = requestPath(url);
   const std::array<std::string, 4> candidates{path, path + ".html", path + "/index.html", "index.html"};
 
@@ -108,19 +125,17 @@ AssetResponse AssetHandler::handle(std::string_view url) const {
     }
     if (i + 1 < candidates.size() && log_) {
       const char* why = file ? "could not be decompressed" : "not found";
-      log_(LogLevel::Debug, "asset " + candidates[i] + " " + why + ", trying " + candidates[i + 1]);
+      log_(LogLevel::Debug, "asset " + urlForLog(candidates[i]) + " " + why + ", trying " + urlForLog(candidates[i + 1]));
     }
   }
 
-  AssetResponse response;
   if (!body) {
-    if (log_) log_(LogLevel::Error, "asset not found: " + path + " (no start document in the asset table)");
-    response.status = 500;
-    response.headers.push_back({"Content-Type", "text/plain"});
-    response.body = "asset not found: " + path;
-    return response;
+    // The answer names no path: it would only echo what the request said.
+    if (log_) log_(LogLevel::Error, "asset not found: " + urlForLog(path) + " (no start document in the asset table)");
+    return errorAnswer(500, "asset not found");
   }
 
+  AssetResponse response;
   response.status = 200;
   response.headers = extraHeaders_;
   response.headers.push_back({"Access-Control-Allow-Origin", origin_});

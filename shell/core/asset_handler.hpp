@@ -35,6 +35,7 @@ class AssetHandler {
                std::vector<HttpHeader> extraHeaders, LogSink log);
 
   // Answers one request; `url` is the full request URL (or just its path).
+  // URLs of another host than the page origin's are answered 404.
   AssetResponse handle(std::string_view url) const;
 
   // The lookup path of a request URL: without query and fragment, one
@@ -46,6 +47,9 @@ class AssetHandler {
   static std::string contentType(std::string_view path, std::string_view body);
 
  private:
+  // A plain-text error answer, under the policy like every other answer.
+  AssetResponse errorAnswer(int status, std::string_view text) const;
+
   const AssetTable& table_;
   std::string policy_;
   std::string origin_;

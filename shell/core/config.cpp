@@ -3,12 +3,14 @@
 #include <stdexcept>
 
 #include "content_policy.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz {
 
 std::vector<std::string> AppConfig::pageScripts() const {
   std::vector<std::string> scripts;
   for (const auto& m : modules) scripts.push_back(m.pageScript);
+  scripts.push_back(WebViewPolicy::dropGuardScript());
   return scripts;
 }
 

@@ -62,8 +62,11 @@ struct AppConfig {
   std::string startUrl(const WindowConfig& window) const {
     return origin() + "/" + (window.url == "index.html" ? std::string() : window.url);
   }
-  // The scripts placed into every document, in registration order.
+  // The scripts placed into every document: the modules' in registration
+  // order, then the shell's own guard against drops.
   std::vector<std::string> pageScripts() const;
+  // The script world the page scripts and the message channel live in.
+  static constexpr std::string_view kScriptWorld = "kellenglanz-shell";
 };
 
 // Builds and checks the configuration. Throws std::runtime_error when the

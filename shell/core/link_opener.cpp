@@ -2,16 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "text.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz {
 namespace {
 
-// Runs in every document before the document's own scripts. It listens on
-// the window in the bubbling phase, after the page's own handlers, and only
-// takes left clicks without Command/Option on anchors that target a new
-// window (or are Control/Shift-clicked) and point to a web, mail or phone
-// address.
+// Runs in every document of the application before the document's own
+// scripts, in the shell's script world. It listens on the window in the
+// bubbling phase, after the page's own handlers, and only takes left clicks
+// without Command/Option on anchors that target a new window (or are
+// Control/Shift-clicked) and point to a web, mail or phone address.
 constexpr std::string_view kPageScript =
     "(function(){var s=['http:','https:','mailto:','tel:'];"
     "window.addEventListener('click',function(e){"
@@ -25,18 +28,16 @@ constexpr std::string_view kPageScript =
     "var u;try{u=new URL(a.href)}catch(x){return}"
     "if(s.indexOf(u.protocol)<0)return;"
     "e.preventDefault();"
-    "try{window.webkit.messageHandlers.kellenglanz.postMessage("
-    "JSON.stringify({cmd:'open_url',url:u.href}))}catch(x){}"
+    "try{window.webkit.messageHandlers.kellenglanz.postMessage({origin:location.origin,"
+    "body:JSON.stringify({cmd:'open_url',url:u.href})})}catch(x){}"
     "})})();\n";
 
-// A URL as it may appear in a log line: control characters shown as "?",
-// long texts shortened.
-std::string forLog(std::string_view url) {
-  std::string out(url.substr(0, 200));
-  for (auto& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  if (url.size() > 200) out += "...";
-  return out;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string lowerAscii(std::string s) {
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 constexpr std::string_view kScopePrefixes[] = {"http://", "https://", "mailto:", "tel:"};
@@ -85,16 +86,61 @@ bool LinkOpener::inScope(std::string_view url) {
   return false;
 }
 
-LinkOpener::LinkOpener(std::string appOrigin, Opener open, LogSink log)
-    : origin_(std::move(appOrigin)), open_(std::move(open)), log_(std::move(log)) {}
+std::string LinkOpener::withoutAttachments(std::string_view url) {
+  if (!url.starts_with("mailto:")) return std::string(url);
+  const auto query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  // Every "&"-separated part after the "?" is a parameter, also behind a
+  // "#", since mail programs read it that way too.
+  std::string kept;
+  std::string_view rest = url.substr(query + 1);
+  for (;;) {
+    const auto amp = rest.find('&');
+    const std::string_view part = rest.substr(0, amp);
+    std::string name = text::percentDecode(part.substr(0, part.find('=')));
+    while (!name.empty() && isBlank(name.front())) name.erase(0, 1);
+    while (!name.empty() && isBlank(name.back())) name.pop_back();
+    if (lowerAscii(name).find("attach") == std::string::npos && !part.empty()) {
+      if (!kept.empty()) kept += '&';
+      kept += part;
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  std::string out(url.substr(0, query));
+  if (!kept.empty()) out += "?" + kept;
+  return out;
+}
 
-bool LinkOpener::handleMessage(std::string_view message, std::string_view senderUrl) const {
-  auto refuse = [&](const std::string& why) {
-    if (log_) log_(LogLevel::Warning, "link opener: refused: " + why);
-    return false;
-  };
-  if (text::urlOrigin(senderUrl) != origin_)
-    return refuse("message from a page outside the application (" + forLog(text::urlOrigin(senderUrl)) + ")");
+LinkOpener::LinkOpener(std::string appOrigin, Opener open, LogSink log, Now now)
+    : origin_(std::move(appOrigin)), open_(std::move(open)), log_(std::move(log)), now_(std::move(now)) {}
+
+bool LinkOpener::refuse(const std::string& why) const {
+  if (log_) log_(LogLevel::Warning, "link opener: refused: " + why);
+  return false;
+}
+
+bool LinkOpener::open(std::string_view url) {
+  if (!inScope(url)) return refuse("URL outside the allowed schemes: " + urlForLog(url));
+  const Clock::time_point now = now_();
+  if (!started_) {
+    started_ = true;
+    filled_ = now;
+  }
+  if (now > filled_) {
+    const double regained = std::chrono::duration<double>(now - filled_) / kInterval;
+    tokens_ = std::min<double>(kBurst, tokens_ + regained);
+    filled_ = now;
+  }
+  if (tokens_ < 1) return refuse("too many URLs opened in a short time: " + urlForLog(url));
+  tokens_ -= 1;
+  open_(withoutAttachments(url));
+  return true;
+}
+
+bool LinkOpener::handleMessage(std::string_view message, std::string_view senderOrigin) {
+  if (text::urlOrigin(senderOrigin) != origin_)
+    return refuse("message from a page outside the application (" + urlForLog(senderOrigin) + ")");
 
   const auto json = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!json.is_object()) return refuse("message is not a JSON object");
@@ -103,10 +149,7 @@ bool LinkOpener::handleMessage(std::string_view message, std::string_view sender
     return refuse("unknown command");
   const auto url = json.find("url");
   if (url == json.end() || !url->is_string()) return refuse("open_url without a url");
-  const std::string value = url->get<std::string>();
-  if (!inScope(value)) return refuse("URL outside the allowed schemes: " + forLog(value));
-  open_(value);
-  return true;
+  return open(url->get<std::string>());
 }
 
 }  // namespace kellenglanz

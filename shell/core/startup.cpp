@@ -7,6 +7,8 @@
 #include <exception>
 
 #include "asset_handler.hpp"
+#include "crash_recovery.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz {
 namespace {
@@ -121,7 +123,9 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   // 5. The application: window, web view with its page scripts, menu.
   const WindowConfig& window = config->windows.front();
   const AssetHandler assets(*config->assets, config->contentPolicy, AppConfig::origin(), {}, platform.log);
-  const LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
+  LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
+  const WebViewPolicy policy(AppConfig::origin(), platform.log);
+  CrashRecovery recovery(config->startUrl(window));
 
   platform::AppSetup setup;
   setup.productName = config->productName;
@@ -132,11 +136,28 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.scheme = std::string(AppConfig::kScheme);
   setup.startUrl = config->startUrl(window);
   setup.window = window.settings;
+  setup.appOrigin = AppConfig::origin();
   setup.documentStartScripts = config->pageScripts();
+  setup.scriptWorld = std::string(AppConfig::kScriptWorld);
   setup.messageChannel = std::string(LinkOpener::kChannel);
   setup.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
   setup.onMessage = [&opener](const std::string& message, const std::string& sender) {
     opener.handleMessage(message, sender);
+  };
+  setup.decideNavigation = [&policy, &opener](const platform::NavigationRequest& request) {
+    const platform::NavigationDecision decision = policy.navigation(request);
+    if (decision == platform::NavigationDecision::OpenOutside) opener.open(request.url);
+    return decision;
+  };
+  setup.showResponse = [&policy](const platform::ResponseInfo& response) { return policy.showResponse(response); };
+  setup.allowDownload = [&policy](const std::string& url) { return policy.allowDownload(url); };
+  setup.grantPermission = [&policy](platform::PermissionKind kind) { return policy.grantPermission(kind); };
+  setup.onContentProcessGone = [&recovery, log = platform.log] {
+    const platform::RecoveryStep step = recovery.onProcessEnded(CrashRecovery::Clock::now());
+    if (log)
+      log(LogLevel::Warning, step.reload ? "web content process ended; reloading in " + std::to_string(step.delayMs) + " ms"
+                                         : "web content process ended repeatedly; showing the error page");
+    return step;
   };
   if (config->assets->find(AppConfig::kEmblemPath))
     setup.emblemUrl = AppConfig::origin() + std::string(AppConfig::kEmblemPath);

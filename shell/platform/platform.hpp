@@ -22,6 +22,54 @@ struct Response {
   std::string body;
 };
 
+// A navigation the web view is about to make, as the platform reports it.
+enum class NavigationTrigger { Link, FormSubmission, BackForward, Reload, Other };
+struct NavigationRequest {
+  std::string url;
+  // The page asks for a new window (a target, window.open) instead of
+  // navigating one of its frames.
+  bool newWindow = false;
+  // A frame inside the document. False for the top level, and where the
+  // platform cannot tell the two apart.
+  bool subframe = false;
+  NavigationTrigger trigger = NavigationTrigger::Other;
+  // Started by the user's own click or key, not by a script on its own.
+  bool userGesture = false;
+  bool redirect = false;
+};
+enum class NavigationDecision {
+  Allow,        // let the web view go there
+  OpenOutside,  // handed to the system's default handler; the web view stays
+  Refuse,       // nothing happens
+};
+
+// A document's answer arriving for a navigation the web view allowed.
+struct ResponseInfo {
+  std::string url;
+  bool canShow = true;      // the web view can display this content type
+  bool attachment = false;  // Content-Disposition asks for a download
+};
+
+// What a page may ask the user for.
+enum class PermissionKind {
+  Geolocation,
+  Notifications,
+  Media,  // camera, microphone, screen
+  PointerLock,
+  Clipboard,
+  DeviceInfo,
+  MediaKeySystem,
+  WebsiteDataAccess,
+  Other,
+};
+
+// What to do after the web view's content process has ended.
+struct RecoveryStep {
+  bool reload = true;    // reload the current page, after `delayMs`
+  int delayMs = 0;
+  std::string errorPage;  // otherwise show this HTML document of the app's own
+};
+
 struct WindowSettings {
   std::string title;
   int width = 0;
@@ -46,17 +94,43 @@ struct AppSetup {
   std::string startUrl;  // first document, e.g. "kellenglanz://app/"
   WindowSettings window;
 
-  // Scripts run in every document (all frames) before its own scripts.
+  // The application's own origin ("kellenglanz://app"). The shell's page
+  // scripts run only in its documents.
+  std::string appOrigin;
+  // Scripts run in every document of the application's origin (all frames)
+  // before its own scripts, in the shell's own script world: they share the
+  // document with the page's scripts but not their globals.
   std::vector<std::string> documentStartScripts;
-  // Name of the page-to-shell channel: window.webkit.messageHandlers.<name>.
+  // Name of that script world, and of the page-to-shell channel in it:
+  // window.webkit.messageHandlers.<channel>, which the page's own scripts do
+  // not see. A message is an object {origin, body}: `origin` is the sending
+  // document's own origin as the shell's script there reads it, `body` a
+  // text.
+  std::string scriptWorld;
   std::string messageChannel;
 
   // Answers every request on the application scheme; called on the main
   // thread with the full request URL.
   std::function<Response(const std::string& url)> serve;
-  // One message from the page (its text) and the URL of the document that
-  // sent it; called on the main thread.
-  std::function<void(const std::string& message, const std::string& senderUrl)> onMessage;
+  // One message from the page (its body text) and the origin of the frame
+  // that sent it; called on the main thread. Where the platform reports the
+  // frame's security origin itself, that is what is passed.
+  std::function<void(const std::string& message, const std::string& senderOrigin)> onMessage;
+
+  // Decisions the web view asks for, all on the main thread. A navigation
+  // that is not allowed is not made (OpenOutside has already been handed on).
+  std::function<NavigationDecision(const NavigationRequest&)> decideNavigation;
+  // Whether a document's answer is shown; otherwise it is dropped (never
+  // saved as a download).
+  std::function<bool(const ResponseInfo&)> showResponse;
+  // A download the web view wants to start (a download attribute, a context
+  // menu item); true lets it go on.
+  std::function<bool(const std::string& url)> allowDownload;
+  // A permission request of the page; true grants it, false denies it.
+  std::function<bool(PermissionKind)> grantPermission;
+  // The web view's content process has ended (crashed, killed, out of
+  // memory); what to show instead.
+  std::function<RecoveryStep()> onContentProcessGone;
 
   // The emblem as a PNG on the application scheme (answered by serve), for
   // the about dialog; empty when the built-in assets have none.

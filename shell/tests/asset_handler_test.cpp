@@ -127,9 +127,12 @@ TEST(AssetHandler, StartDocumentPolicyIsTheConfiguredOneWithTheScriptHash) {
       {"connect-src", {"'self'", "https://*.example.co"}},
       {"img-src", {"'self'", "https://*.example.co", "blob:", "data:"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"base-uri", {"'none'"}},
+      {"form-action", {"'none'"}},
+      {"frame-ancestors", {"'none'"}},
   };
   EXPECT_EQ(byName, expected);
-  EXPECT_EQ(policy.size(), 5u);
+  EXPECT_EQ(policy.size(), 8u);
 }
 
 TEST(AssetHandler, DocumentHashesApplyOnlyToTheirDocument) {
@@ -168,15 +171,38 @@ TEST(AssetHandler, TableWithoutStartDocumentGivesTheErrorAnswer) {
   Fixture fx(/*withIndex=*/false);
   CapturedLog log;
   const AssetHandler handler(fx.table, kPolicy, kOrigin, {}, log.sink());
-  const AssetResponse r = handler.handle("kellenglanz://app/profile/edit?tab=1");
+  const AssetResponse r = handler.handle("kellenglanz://app/profile/edit%3Cscript%3E?tab=1");
   EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.header("Content-Type"), "text/plain");
-  EXPECT_EQ(r.body, "asset not found: profile/edit");
-  EXPECT_FALSE(r.hasHeader("Content-Security-Policy"));
+  EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+  // The answer does not echo the path, and is under the policy too.
+  EXPECT_EQ(r.body, "asset not found");
+  EXPECT_EQ(r.header("Content-Security-Policy"), kPolicy);
   EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_NE(log.lines.back().text.find("asset not found: profile/edit<script>"), std::string::npos);
 
   // Files that exist are still served.
   EXPECT_EQ(handler.handle("kellenglanz://app/assets/index-abc.css").status, 200);
+}
+
+TEST(AssetHandler, OnlyTheApplicationsHostIsAnswered) {
+  Fixture fx;
+  CapturedLog log;
+  const AssetHandler handler(fx.table, kPolicy, kOrigin, {}, log.sink());
+  for (const char* url : {"kellenglanz://evil/", "kellenglanz://evil/index.html", "kellenglanz://app.evil/",
+                          "kellenglanz://APP/", "kellenglanz://user@app/", "kellenglanz://app:1/assets/index-abc.js",
+                          "kellenglanz:///index.html", "kellenglanz://evil/%3Cimg%20src=x%3E"}) {
+    SCOPED_TRACE(url);
+    log.lines.clear();
+    const AssetResponse r = handler.handle(url);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "not found");
+    EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(r.header("Content-Security-Policy"), kPolicy);
+    EXPECT_FALSE(r.hasHeader("Access-Control-Allow-Origin"));
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  }
+  // A bare path is the application's own.
+  EXPECT_EQ(handler.handle("/assets/index-abc.css").status, 200);
 }
 
 TEST(AssetHandler, HtmlWithInvalidUtf8IsServedWithReplacementCharacters) {

@@ -11,6 +11,7 @@
 
 #include "content_policy.hpp"
 #include "test_support.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz {
 namespace {
@@ -133,8 +134,11 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_EQ(std::tie(s.window.minWidth, s.window.minHeight), std::make_tuple(900, 600));
   EXPECT_TRUE(s.window.resizable);
   EXPECT_FALSE(s.window.keyboardZoom);
-  ASSERT_EQ(s.documentStartScripts.size(), 1u);
+  EXPECT_EQ(s.appOrigin, "kellenglanz://app");
+  ASSERT_EQ(s.documentStartScripts.size(), 2u);
   EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
+  EXPECT_EQ(s.documentStartScripts[1], WebViewPolicy::dropGuardScript());
+  EXPECT_EQ(s.scriptWorld, "kellenglanz-shell");
   EXPECT_EQ(s.messageChannel, LinkOpener::kChannel);
   EXPECT_EQ(s.iconRgba.size(), kWindowIconBytes);
   EXPECT_TRUE(s.automation);
@@ -147,6 +151,11 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
     platform::Response index;
     platform::Response emblem;
     std::vector<std::string> opened;
+    std::vector<platform::NavigationDecision> navigations;
+    std::vector<bool> shown;
+    bool download = true;
+    bool permission = true;
+    std::vector<platform::RecoveryStep> recoveries;
   } seen;
   struct CallingApp final : platform::Application {
     platform::AppSetup setup;
@@ -154,8 +163,19 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
     int run() override {
       seen->index = setup.serve("kellenglanz://app/recipes/42");
       seen->emblem = setup.serve(setup.emblemUrl);
-      setup.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app/info");
-      setup.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app/info");
+      setup.onMessage(R"({"cmd":"open_url","url":"https://proveg.com/de/"})", "kellenglanz://app");
+      setup.onMessage(R"({"cmd":"open_url","url":"file:///etc/passwd"})", "kellenglanz://app");
+      setup.onMessage(R"({"cmd":"open_url","url":"https://evil.example/"})", "https://evil.example");
+      using T = platform::NavigationTrigger;
+      seen->navigations.push_back(setup.decideNavigation({.url = "kellenglanz://app/info"}));
+      seen->navigations.push_back(
+          setup.decideNavigation({.url = "mailto:a@b.example?attach=/etc/passwd", .trigger = T::Link, .userGesture = true}));
+      seen->navigations.push_back(setup.decideNavigation({.url = "file:///tmp/photo.jpg"}));
+      seen->shown.push_back(setup.showResponse({.url = "kellenglanz://app/"}));
+      seen->shown.push_back(setup.showResponse({.url = "kellenglanz://app/x.bin", .canShow = false}));
+      seen->download = setup.allowDownload("kellenglanz://app/logo-compact.png");
+      seen->permission = setup.grantPermission(platform::PermissionKind::Geolocation);
+      for (int i = 0; i < 3; ++i) seen->recoveries.push_back(setup.onContentProcessGone());
       return 0;
     }
   };
@@ -175,7 +195,17 @@ TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
   for (const auto& [name, value] : seen.index.headers)
     if (name == "Content-Security-Policy") policy = value;
   EXPECT_EQ(policy, csp::configuredPolicy("http://127.0.0.1:54321"));
-  EXPECT_EQ(seen.opened, std::vector<std::string>{"https://proveg.com/de/"});
+  EXPECT_EQ(seen.opened, (std::vector<std::string>{"https://proveg.com/de/", "mailto:a@b.example"}));
+  using D = platform::NavigationDecision;
+  EXPECT_EQ(seen.navigations, (std::vector<D>{D::Allow, D::OpenOutside, D::Refuse}));
+  EXPECT_EQ(seen.shown, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(seen.download);
+  EXPECT_FALSE(seen.permission);
+  ASSERT_EQ(seen.recoveries.size(), 3u);
+  EXPECT_TRUE(seen.recoveries[0].reload);
+  EXPECT_TRUE(seen.recoveries[1].reload);
+  EXPECT_FALSE(seen.recoveries[2].reload);
+  EXPECT_NE(seen.recoveries[2].errorPage.find("href=\"kellenglanz://app/\""), std::string::npos);
   // The about dialog's emblem comes from the built-in assets.
   EXPECT_EQ(seen.emblem.status, 200);
   EXPECT_EQ(seen.emblem.body, "\x89PNG emblem");

@@ -65,10 +65,11 @@ TEST(ContentPolicy, HashesAreAddedWithSelf) {
     EXPECT_EQ(csp::forDocument(policy, hashes, {}), expected) << policy;
 }
 
-TEST(ContentPolicy, ConfiguredPolicyHasTheFiveDirectives) {
+TEST(ContentPolicy, ConfiguredPolicyHasItsDirectives) {
   EXPECT_EQ(csp::configuredPolicy("https://*.supabase.co"),
             "default-src 'self'; script-src 'self'; connect-src 'self' https://*.supabase.co; "
-            "img-src 'self' https://*.supabase.co blob: data:; style-src 'self' 'unsafe-inline'");
+            "img-src 'self' https://*.supabase.co blob: data:; style-src 'self' 'unsafe-inline'; "
+            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
 }
 
 }  // namespace

@@ -96,17 +96,25 @@ describe("clicks on links", () => {
     assert.equal(await app.execute(`return document.body.contains(document.getElementById("blank-https"))`), true);
   });
 
-  test("the open command refuses file: and javascript: URLs", async () => {
+  test("the page's own scripts cannot reach the open command; file: and javascript: links open nothing", async () => {
+    // The channel lives only in the shell's own script world.
+    assert.equal(await app.execute(
+      "return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kellenglanz)"),
+      "undefined");
     const before = recorder.opened().length;
     await app.execute(`
-      const post = (url) => window.webkit.messageHandlers.kellenglanz.postMessage(JSON.stringify({ cmd: "open_url", url }));
-      post("file:///etc/passwd");
-      post("javascript:alert(1)");
-      post("https://example.org/after-refusals");`);
+      for (const [id, href] of [["file-link", "file:///etc/passwd"], ["js-link", "javascript:void(0)"],
+                                ["last-link", "https://example.org/after-refusals"]]) {
+        const a = document.createElement("a");
+        a.id = id; a.href = href; a.target = "_blank"; a.textContent = id;
+        a.style.cssText = "position:fixed;left:400px;top:" + (120 + 30 * document.querySelectorAll("[id$=-link]").length) + "px";
+        document.body.append(a);
+      }`);
+    for (const id of ["file-link", "js-link", "last-link"]) await app.click(await app.find(`#${id}`));
     await waitFor(() => recorder.opened().length > before, { what: "the last URL to be opened" });
     await sleep(1000);
     assert.deepEqual(recorder.opened().slice(before), ["https://example.org/after-refusals"]);
-    assert.match(app.output, /refused: URL outside the allowed schemes: file:\/\/\/etc\/passwd/);
-    assert.match(app.output, /refused: URL outside the allowed schemes: javascript:alert\(1\)/);
+    assert.equal(await app.url(), startUrl);
+    assert.equal((await app.windowHandles()).length, 1);
   });
 });

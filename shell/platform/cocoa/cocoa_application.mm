@@ -12,7 +12,13 @@
 
 using kellenglanz::LogLevel;
 using kellenglanz::platform::AppSetup;
+using kellenglanz::platform::NavigationDecision;
+using kellenglanz::platform::NavigationRequest;
+using kellenglanz::platform::NavigationTrigger;
+using kellenglanz::platform::PermissionKind;
+using kellenglanz::platform::RecoveryStep;
 using kellenglanz::platform::Response;
+using kellenglanz::platform::ResponseInfo;
 
 namespace {
 
@@ -74,9 +80,13 @@ std::string utf8(NSString* s) {
 }
 
 - (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
+  // The shell's script posts {origin, body}; the origin it reports is not
+  // needed here, since WebKit names the frame that posted.
   std::string body;
-  if ([message.body isKindOfClass:[NSString class]]) body = utf8(message.body);
-  // The sender is named by the origin of the frame that posted.
+  if ([message.body isKindOfClass:[NSDictionary class]]) {
+    id text = ((NSDictionary*)message.body)[@"body"];
+    if ([text isKindOfClass:[NSString class]]) body = utf8(text);
+  }
   WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
   std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
   if (origin.port != 0) sender += ":" + std::to_string(origin.port);
@@ -143,11 +153,19 @@ std::string utf8(NSString* s) {
 @end
 
 // Web view UI: no new windows, the native open panel for file inputs,
-// window.close() closes the window.
+// window.close() closes the window, no page permissions.
 @interface KGUIDelegate : NSObject <WKUIDelegate>
+- (instancetype)initWithSetup:(const AppSetup*)setup;
 @end
 
-@implementation KGUIDelegate
+@implementation KGUIDelegate {
+  const AppSetup* _setup;
+}
+
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
+  return self;
+}
 
 - (WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
@@ -172,6 +190,136 @@ std::string utf8(NSString* s) {
 
 - (void)webViewDidClose:(WKWebView*)webView {
   [webView.window performClose:nil];
+}
+
+// Camera and microphone are denied explicitly instead of prompting.
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    API_AVAILABLE(macos(12.0)) {
+  decisionHandler(_setup->grantPermission(PermissionKind::Media) ? WKPermissionDecisionGrant
+                                                                : WKPermissionDecisionDeny);
+}
+
+@end
+
+// Where the web view may go, what it shows, downloads, and the end of its
+// content process; every decision is the shell's platform-free one.
+@interface KGNavigationDelegate : NSObject <WKNavigationDelegate>
+- (instancetype)initWithSetup:(const AppSetup*)setup;
+@end
+
+@implementation KGNavigationDelegate {
+  const AppSetup* _setup;
+  // Counts the ends of the content process, so that a pending reload of an
+  // earlier end does nothing.
+  NSUInteger _ends;
+}
+
+- (instancetype)initWithSetup:(const AppSetup*)setup {
+  if ((self = [super init])) _setup = setup;
+  return self;
+}
+
+static NavigationTrigger triggerOf(WKNavigationType type) {
+  switch (type) {
+    case WKNavigationTypeLinkActivated: return NavigationTrigger::Link;
+    case WKNavigationTypeFormSubmitted:
+    case WKNavigationTypeFormResubmitted: return NavigationTrigger::FormSubmission;
+    case WKNavigationTypeBackForward: return NavigationTrigger::BackForward;
+    case WKNavigationTypeReload: return NavigationTrigger::Reload;
+    case WKNavigationTypeOther: break;
+  }
+  return NavigationTrigger::Other;
+}
+
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)action
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  const std::string url = utf8(action.request.URL.absoluteString);
+  if (@available(macOS 11.3, *)) {
+    if (action.shouldPerformDownload && !_setup->allowDownload(url)) {
+      decisionHandler(WKNavigationActionPolicyCancel);
+      return;
+    }
+  }
+  NavigationRequest request;
+  request.url = url;
+  request.newWindow = action.targetFrame == nil;
+  request.subframe = action.targetFrame != nil && !action.targetFrame.isMainFrame;
+  request.trigger = triggerOf(action.navigationType);
+  // WKWebView reports no user gesture; a link activation is the user's.
+  request.userGesture = action.navigationType == WKNavigationTypeLinkActivated;
+  decisionHandler(_setup->decideNavigation(request) == NavigationDecision::Allow ? WKNavigationActionPolicyAllow
+                                                                                 : WKNavigationActionPolicyCancel);
+}
+
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  ResponseInfo info;
+  info.url = utf8(navigationResponse.response.URL.absoluteString);
+  info.canShow = navigationResponse.canShowMIMEType;
+  if ([navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]]) {
+    NSString* disposition =
+        [(NSHTTPURLResponse*)navigationResponse.response valueForHTTPHeaderField:@"Content-Disposition"];
+    info.attachment = disposition && [disposition.lowercaseString hasPrefix:@"attachment"];
+  }
+  decisionHandler(_setup->showResponse(info) ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
+}
+
+- (void)webView:(WKWebView*)webView
+    navigationAction:(WKNavigationAction*)navigationAction
+    didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3)) {
+  if (!_setup->allowDownload(utf8(navigationAction.request.URL.absoluteString))) [download cancel:nil];
+}
+
+- (void)webView:(WKWebView*)webView
+    navigationResponse:(WKNavigationResponse*)navigationResponse
+     didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3)) {
+  if (!_setup->allowDownload(utf8(navigationResponse.response.URL.absoluteString))) [download cancel:nil];
+}
+
+// The content process crashed or was killed: reload after a pause that grows
+// with each end, or show the app's error page when it keeps ending.
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  const RecoveryStep step = _setup->onContentProcessGone();
+  const NSUInteger end = ++_ends;
+  if (!step.reload) {
+    [webView loadHTMLString:ns(step.errorPage) baseURL:nil];
+    return;
+  }
+  __weak WKWebView* view = webView;
+  __weak KGNavigationDelegate* weakSelf = self;
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(step.delayMs) * NSEC_PER_MSEC),
+                 dispatch_get_main_queue(), ^{
+                   KGNavigationDelegate* strongSelf = weakSelf;
+                   if (strongSelf && strongSelf->_ends == end) [view reload];
+                 });
+}
+
+@end
+
+// The web view without the context menu items that would download or open
+// another window, which do nothing here. WebKit names them by these
+// identifiers.
+@interface KGWebView : WKWebView
+@end
+
+@implementation KGWebView
+
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event {
+  static NSSet<NSString*>* const refused = [NSSet setWithArray:@[
+    @"WKMenuItemIdentifierDownloadLinkedFile", @"WKMenuItemIdentifierDownloadImage",
+    @"WKMenuItemIdentifierDownloadMedia", @"WKMenuItemIdentifierOpenLinkInNewWindow",
+    @"WKMenuItemIdentifierOpenImageInNewWindow", @"WKMenuItemIdentifierOpenMediaInNewWindow",
+    @"WKMenuItemIdentifierOpenFrameInNewWindow"
+  ]];
+  for (NSMenuItem* item in [menu.itemArray copy])
+    if (item.identifier && [refused containsObject:item.identifier]) [menu removeItem:item];
+  [super willOpenMenu:menu withEvent:event];
 }
 
 @end
@@ -301,6 +449,7 @@ struct State {
   KGMessageHandler* messageHandler = nil;
   KGPrintHandler* printHandler = nil;
   KGUIDelegate* uiDelegate = nil;
+  KGNavigationDelegate* navigationDelegate = nil;
   NSWindow* window = nil;
   WKWebView* webView = nil;
 };
@@ -344,15 +493,21 @@ BuildResult createApplication(const AppSetup& setup) {
     configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
     s->schemeHandler = [[KGSchemeHandler alloc] initWithSetup:&s->setup];
     [configuration setURLSchemeHandler:s->schemeHandler forURLScheme:ns(setup.scheme)];
+    // The shell's scripts and its channel live in a content world of their
+    // own: the page's scripts share the documents but cannot post to the
+    // channel. Messages are judged by the security origin of the frame that
+    // posted them.
+    WKContentWorld* world = [WKContentWorld worldWithName:ns(setup.scriptWorld)];
     WKUserContentController* content = [[WKUserContentController alloc] init];
     for (const auto& source : setup.documentStartScripts) {
       WKUserScript* script = [[WKUserScript alloc] initWithSource:ns(source)
                                                     injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-                                                 forMainFrameOnly:NO];
+                                                 forMainFrameOnly:NO
+                                                   inContentWorld:world];
       [content addUserScript:script];
     }
     s->messageHandler = [[KGMessageHandler alloc] initWithSetup:&s->setup];
-    [content addScriptMessageHandler:s->messageHandler name:ns(setup.messageChannel)];
+    [content addScriptMessageHandler:s->messageHandler contentWorld:world name:ns(setup.messageChannel)];
     [content addUserScript:[[WKUserScript alloc] initWithSource:ns(std::string(kellenglanz::platform::kPrintScript))
                                                   injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                                forMainFrameOnly:YES]];
@@ -365,12 +520,14 @@ BuildResult createApplication(const AppSetup& setup) {
     // and it leaves the sizes of its caches to the system.
 
     const NSRect frame = NSMakeRect(0, 0, setup.window.width, setup.window.height);
-    s->webView = [[WKWebView alloc] initWithFrame:frame configuration:configuration];
+    s->webView = [[KGWebView alloc] initWithFrame:frame configuration:configuration];
     if (!s->webView) return {nullptr, "the web view could not be created"};
     s->webView.allowsLinkPreview = setup.window.linkPreview ? YES : NO;
     s->webView.allowsMagnification = NO;
-    s->uiDelegate = [[KGUIDelegate alloc] init];
+    s->uiDelegate = [[KGUIDelegate alloc] initWithSetup:&s->setup];
     s->webView.UIDelegate = s->uiDelegate;
+    s->navigationDelegate = [[KGNavigationDelegate alloc] initWithSetup:&s->setup];
+    s->webView.navigationDelegate = s->navigationDelegate;
 
     NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskMiniaturizable;
     if (setup.window.resizable) style |= NSWindowStyleMaskResizable;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gtk_engine.hpp"
 #include "platform.hpp"
@@ -30,6 +31,7 @@ struct State {
   // What the print dialog was last left with, offered again by the next one.
   GtkPrintSettings* printSettings = nullptr;
   GtkPageSetup* pageSetup = nullptr;
+  guint reloadTimer = 0;  // a pending reload after the content process ended
 };
 
 // --- application scheme -----------------------------------------------------
@@ -57,18 +59,33 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- page to shell channel ----------------------------------------------------
 
+// The text of one string property of a posted object, or empty.
+std::string stringProperty(JSCValue* object, const char* name) {
+  std::string out;
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  if (value && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    out = text ? text : "";
+    g_free(text);
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+// The channel exists only in the shell's own script world, whose script runs
+// only in documents of the application: the page's scripts cannot post to
+// it. That script sends its own document's origin with each message, so a
+// message is judged by the frame that sent it, not by the address the view
+// is showing or loading.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<State*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  std::string message;
-  if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    message = text ? text : "";
-    g_free(text);
+  if (!jsc_value_is_object(value)) {
+    state->setup.onMessage("", "");
+    return;
   }
-  const gchar* uri = webkit_web_view_get_uri(state->view);
-  state->setup.onMessage(message, uri ? uri : "");
+  state->setup.onMessage(stringProperty(value, "body"), stringProperty(value, "origin"));
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -225,10 +242,131 @@ void onWebViewClose(WebKitWebView*, gpointer data) {
   if (state->window) gtk_widget_destroy(state->window);
 }
 
-void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  writeLog(LogLevel::Warning, reason == WEBKIT_WEB_PROCESS_CRASHED ? "web process crashed; reloading"
-                                                                    : "web process ended; reloading");
-  webkit_web_view_reload(view);
+gboolean reloadAfterPause(gpointer data) {
+  auto* state = static_cast<State*>(data);
+  state->reloadTimer = 0;
+  webkit_web_view_reload(state->view);
+  return G_SOURCE_REMOVE;
+}
+
+// The content process crashed, was killed or ran out of memory: reload after
+// a pause that grows with each end, or show the app's error page when it
+// keeps ending.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  writeLog(LogLevel::Warning, reason == WEBKIT_WEB_PROCESS_CRASHED               ? "web process crashed"
+                              : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "web process ran out of memory"
+                                                                                   : "web process ended");
+  if (state->reloadTimer) g_source_remove(state->reloadTimer);
+  state->reloadTimer = 0;
+  const RecoveryStep step = state->setup.onContentProcessGone();
+  if (step.reload)
+    state->reloadTimer = g_timeout_add(static_cast<guint>(step.delayMs), reloadAfterPause, state);
+  else
+    webkit_web_view_load_html(view, step.errorPage.c_str(), "about:blank");
+}
+
+// --- what the page may do -------------------------------------------------------
+
+NavigationTrigger triggerOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationTrigger::Link;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationTrigger::FormSubmission;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationTrigger::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationTrigger::Reload;
+    case WEBKIT_NAVIGATION_TYPE_OTHER: break;
+  }
+  return NavigationTrigger::Other;
+}
+
+// Every navigation (of the top level and of inner frames, which WebKitGTK
+// does not tell apart here), every new window and every document's answer.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(answer);
+    ResponseInfo info;
+    info.url = webkit_uri_response_get_uri(response);
+    info.canShow = webkit_response_policy_decision_is_mime_type_supported(answer);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    info.attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+    if (state->setup.showResponse(info)) webkit_policy_decision_use(decision);
+    else webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  NavigationRequest request;
+  request.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  request.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  request.trigger = triggerOf(webkit_navigation_action_get_navigation_type(action));
+  request.userGesture = webkit_navigation_action_is_user_gesture(action);
+  request.redirect = webkit_navigation_action_is_redirect(action);
+  if (state->setup.decideNavigation(request) == NavigationDecision::Allow) webkit_policy_decision_use(decision);
+  else webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+PermissionKind permissionKind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::Media;
+  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return PermissionKind::PointerLock;
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return PermissionKind::Clipboard;
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::DeviceInfo;
+  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return PermissionKind::MediaKeySystem;
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return PermissionKind::WebsiteDataAccess;
+  return PermissionKind::Other;
+}
+
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (state->setup.grantPermission(permissionKind(request))) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// The Permissions API's queries get the answer the requests would get.
+gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+  webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (!state->setup.allowDownload(uri ? uri : "")) webkit_download_cancel(download);
+}
+
+// Context menu items that would download or open another window do nothing
+// here; they are left out.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  for (guint i = webkit_context_menu_get_n_items(menu); i-- > 0;) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        webkit_context_menu_remove(menu, item);
+        break;
+      default:
+        break;
+    }
+  }
+  return FALSE;  // show what is left
 }
 
 WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
@@ -258,6 +396,8 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 void onWindowDestroy(GtkWidget*, gpointer data) {
   auto* state = static_cast<State*>(data);
   state->window = nullptr;
+  if (state->reloadTimer) g_source_remove(state->reloadTimer);
+  state->reloadTimer = 0;
   if (state->looping) gtk_main_quit();
 }
 
@@ -452,12 +592,17 @@ BuildResult createApplication(const AppSetup& setup) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), s);
   }
+  g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), s);
 
+  // The shell's scripts run in their own script world and only in the
+  // application's documents.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string appDocuments = setup.appOrigin + "/*";
+  const gchar* const allowList[] = {appDocuments.c_str(), nullptr};
   for (const auto& source : setup.documentStartScripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        setup.scriptWorld.c_str(), allowList, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -472,7 +617,8 @@ BuildResult createApplication(const AppSetup& setup) {
     return {nullptr, "cannot register the message channel " + std::string(kPrintChannel)};
   const std::string signal = "script-message-received::" + setup.messageChannel;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), s);
-  if (!webkit_user_content_manager_register_script_message_handler(content, setup.messageChannel.c_str()))
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(content, setup.messageChannel.c_str(),
+                                                                            setup.scriptWorld.c_str()))
     return {nullptr, "cannot register the message channel " + setup.messageChannel};
 
   WebKitSettings* settings = webkit_settings_new();
@@ -489,6 +635,10 @@ BuildResult createApplication(const AppSetup& setup) {
   g_signal_connect(s->view, "close", G_CALLBACK(onWebViewClose), s);
   g_signal_connect(s->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), s);
   g_signal_connect(s->view, "print", G_CALLBACK(onPrint), s);
+  g_signal_connect(s->view, "decide-policy", G_CALLBACK(onDecidePolicy), s);
+  g_signal_connect(s->view, "permission-request", G_CALLBACK(onPermissionRequest), s);
+  g_signal_connect(s->view, "query-permission-state", G_CALLBACK(onQueryPermissionState), s);
+  g_signal_connect(s->view, "context-menu", G_CALLBACK(onContextMenu), s);
 
   // Window: initial and minimum size, title, icon.
   s->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
