@@ -266,6 +266,13 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
     webkit_web_view_load_html(view, step.errorPage.c_str(), "about:blank");
 }
 
+// Which document the view shows, for the debug log.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  writeLog(LogLevel::Debug, std::string("document loaded: ") + (uri ? uri : ""));
+}
+
 // --- what the page may do -------------------------------------------------------
 
 NavigationTrigger triggerOf(WebKitNavigationType type) {
@@ -635,6 +642,7 @@ BuildResult createApplication(const AppSetup& setup) {
   g_signal_connect(s->view, "close", G_CALLBACK(onWebViewClose), s);
   g_signal_connect(s->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), s);
   g_signal_connect(s->view, "print", G_CALLBACK(onPrint), s);
+  g_signal_connect(s->view, "load-changed", G_CALLBACK(onLoadChanged), s);
   g_signal_connect(s->view, "decide-policy", G_CALLBACK(onDecidePolicy), s);
   g_signal_connect(s->view, "permission-request", G_CALLBACK(onPermissionRequest), s);
   g_signal_connect(s->view, "query-permission-state", G_CALLBACK(onQueryPermissionState), s);
