@@ -20,9 +20,17 @@ std::vector<std::string> splitBlanks(std::string_view s) {
   return parts;
 }
 
+// Directive names are ASCII case-insensitive; `lowerName` is lower case.
+bool isNamed(std::string_view name, std::string_view lowerName) {
+  return std::equal(name.begin(), name.end(), lowerName.begin(), lowerName.end(),
+                    [](char c, char l) { return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == l; });
+}
+
 void addHashes(std::vector<Directive>& directives, std::string_view name, const std::vector<std::string>& hashes) {
   if (hashes.empty()) return;
-  auto it = std::find_if(directives.begin(), directives.end(), [&](const Directive& d) { return d.name == name; });
+  // The first directive of the name is the one that counts; later ones are
+  // ignored by the web view.
+  auto it = std::find_if(directives.begin(), directives.end(), [&](const Directive& d) { return isNamed(d.name, name); });
   if (it == directives.end()) {
     directives.push_back({std::string(name), {}});
     it = std::prev(directives.end());

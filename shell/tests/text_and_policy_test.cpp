@@ -60,6 +60,9 @@ TEST(ContentPolicy, HashesAreAddedWithSelf) {
        "script-src 'self'; style-src 'unsafe-inline' 'self' 'sha256-B'"},
       {"script-src 'self'", {}, "script-src 'self'"},
       {"script-src 'self' 'sha256-A'", {script}, "script-src 'self' 'sha256-A'"},
+      // Names in any case are the same directive, and only the first counts.
+      {"Script-SRC 'self'", {script}, "Script-SRC 'self' 'sha256-A'"},
+      {"script-src 'self'; script-src 'none'", {script}, "script-src 'self' 'sha256-A'; script-src 'none'"},
   };
   for (const auto& [policy, hashes, expected] : cases)
     EXPECT_EQ(csp::forDocument(policy, hashes, {}), expected) << policy;
