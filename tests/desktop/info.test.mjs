@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDisplay, startApp, newDataHome, installUrlRecorder, waitFor, sleep } from "./webdriver.mjs";
-import { ORIGIN, load, waitForPage, clickWithModifier, saveScreenshot } from "./interface.mjs";
+import { ORIGIN, LINK_CLICK_PAUSE_MS, load, waitForPage, clickWithModifier, saveScreenshot } from "./interface.mjs";
 
 const BUILD = process.env.KG_BUILD ?? join(import.meta.dirname, "../../build-test");
 const settings = JSON.parse(readFileSync(join(BUILD, "build-settings.json"), "utf8"));
@@ -77,8 +77,11 @@ describe("info screen", () => {
       rows.forEach((a, i) => a.setAttribute("data-test-row", String(i)));
       return rows.length;`);
     assert.equal(rows, LINKS.length);
-    for (let i = 0; i < rows; i++) await clickWithModifier(app, await app.find(`[data-test-row="${i}"]`));
-    await clickWithModifier(app, await app.find('[data-test-row="2"] svg'));
+    const targets = [...Array.from({ length: rows }, (_, i) => `[data-test-row="${i}"]`), '[data-test-row="2"] svg'];
+    for (const css of targets) {
+      await clickWithModifier(app, await app.find(css));
+      await sleep(LINK_CLICK_PAUSE_MS);
+    }
     const expected = [...LINKS.map((l) => l.href), LINKS[2].href];
     await waitFor(() => openedSince(before).length >= expected.length, { what: "the default handler to be called" });
     await sleep(500);

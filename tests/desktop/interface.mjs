@@ -121,6 +121,13 @@ export async function clickText(app, css, text) {
   await app.click(await app.find("[data-test-pick]"));
 }
 
+/**
+ * Pause after each click on an outside link: a person's pace. The shell
+ * opens bursts of five outside links and then about one a second, so a
+ * test clicking faster than a person would sees its later links refused.
+ */
+export const LINK_CLICK_PAUSE_MS = 500;
+
 /** WebDriver's codes of the modifier keys. */
 export const MODIFIER = { shift: "\uE008", ctrl: "\uE009", alt: "\uE00A", meta: "\uE03D" };
 

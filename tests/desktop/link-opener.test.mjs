@@ -4,7 +4,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDisplay, startApp, newDataHome, installUrlRecorder, waitFor, sleep } from "./webdriver.mjs";
-import { clickWithModifier } from "./interface.mjs";
+import { LINK_CLICK_PAUSE_MS, clickWithModifier } from "./interface.mjs";
 
 // Each anchor gets its own address, so the recorder shows which were opened.
 const CASES = [
@@ -72,7 +72,10 @@ describe("clicks on links", () => {
   const startUrl = "kellenglanz://app/";
 
   test("only left clicks on new-window links (or Ctrl/Shift-clicks) go to the default handler", async () => {
-    for (const c of CASES) await clickAnchor(c);
+    for (const c of CASES) {
+      await clickAnchor(c);
+      await sleep(LINK_CLICK_PAUSE_MS);
+    }
     const expected = CASES.filter((c) => c.opened).map((c) => c.href);
     await waitFor(() => recorder.opened().length >= expected.length, { what: "the default handler to be called" });
     await sleep(1000); // anything opened by mistake would arrive meanwhile
@@ -110,7 +113,10 @@ describe("clicks on links", () => {
         a.style.cssText = "position:fixed;left:400px;top:" + (120 + 30 * document.querySelectorAll("[id$=-link]").length) + "px";
         document.body.append(a);
       }`);
-    for (const id of ["file-link", "js-link", "last-link"]) await app.click(await app.find(`#${id}`));
+    for (const id of ["file-link", "js-link", "last-link"]) {
+      await app.click(await app.find(`#${id}`));
+      await sleep(LINK_CLICK_PAUSE_MS);
+    }
     await waitFor(() => recorder.opened().length > before, { what: "the last URL to be opened" });
     await sleep(1000);
     assert.deepEqual(recorder.opened().slice(before), ["https://example.org/after-refusals"]);
