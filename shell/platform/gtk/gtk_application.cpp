@@ -613,9 +613,10 @@ BuildResult createApplication(const AppSetup& setup) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  // Printing is offered to the application's own documents only.
   WebKitUserScript* printScript =
       webkit_user_script_new(std::string(kPrintScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(content, printScript);
   webkit_user_script_unref(printScript);
   const std::string printSignal = "script-message-received::" + std::string(kPrintChannel);
