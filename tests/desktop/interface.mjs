@@ -87,9 +87,18 @@ export async function waitForToast(app, text, { timeout = 10000 } = {}) {
  * screen that redraws before the first key puts its own value back.)
  */
 export async function typeInto(app, css, text) {
-  // A modifier stays held until the end of one sending: the rest goes in a second.
-  await sendKeysTo(app, css, `${MODIFIER.ctrl}a`);
-  await sendKeysTo(app, css, `${KEY.backspace}${text}`);
+  // A modifier stays held until the end of one sending: the rest goes in
+  // another. On a busy machine the select-all is now and then lost, and the
+  // backspace then takes one character only, so the field is checked empty
+  // before the text goes in.
+  for (let attempt = 1; ; attempt++) {
+    await sendKeysTo(app, css, `${MODIFIER.ctrl}a`);
+    await sendKeysTo(app, css, KEY.backspace);
+    const left = await app.execute("return document.querySelector(arguments[0]).value ?? ''", css);
+    if (left === "") break;
+    if (attempt === 5) throw new Error(`${css} keeps "${left}" after select-all and backspace`);
+  }
+  await sendKeysTo(app, css, text);
 }
 
 /** Types keys into an element without clearing it first (WebDriver key codes allowed, e.g. "\uE007" Enter). */
