@@ -59,6 +59,11 @@ export interface BackendClientOptions {
   console?: Logger;
   /** The session lock; by default the page-wide one named `lock:` + storage key. */
   lock?: SessionLock;
+  /**
+   * Told after every request whether an answer came back (true, whatever its
+   * status) or none did (false: no connection to the service).
+   */
+  onReachability?: (answered: boolean) => void;
 }
 
 // ---- What the client offers ---------------------------------------------------
@@ -101,6 +106,13 @@ export interface AuthApi {
   getSession(): Promise<SessionAnswer>;
   /** Subscribes to AuthEvents; the first one is "INITIAL_SESSION". Returns the unsubscribe function. */
   onAuthStateChange(callback: AuthCallback): () => void;
+  /**
+   * The session kept on this device, as stored, without renewing it or
+   * asking for the lock. It stays stored when a renewal finds no connection,
+   * so it tells a member whose session could not be renewed offline apart
+   * from one who signed out.
+   */
+  storedSession(): Session | null;
   signUp(credentials: { email: string; password: string; data: UserMetadata }): Promise<AuthAnswer>;
   signInWithPassword(credentials: { email: string; password: string }): Promise<AuthAnswer>;
   signOut(options?: SignOutOptions): Promise<{ error: BackendError | null }>;
@@ -391,14 +403,25 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
   // -- HTTP --
 
   async function send(request: HttpRequest): Promise<HttpAnswer | BackendError> {
+    let answer: HttpAnswer | BackendError;
     try {
       const init: RequestInit = { method: request.method, headers: request.headers };
       if (request.body !== undefined) init.body = request.body;
       const response = await fetchFn(request.url, init);
       const text = await response.text();
-      return { status: response.status, text, headers: response.headers };
+      answer = { status: response.status, text, headers: response.headers };
     } catch (failure) {
-      return networkError(failure);
+      answer = networkError(failure);
+    }
+    tellReachability(!(answer instanceof BackendError));
+    return answer;
+  }
+
+  function tellReachability(answered: boolean): void {
+    try {
+      options.onReachability?.(answered);
+    } catch (failure) {
+      log.error("Reporting the connection failed:", failure);
     }
   }
 
@@ -774,7 +797,7 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     rpc(name, args) {
       return rpcQuery(sendDecorated, endpoints.rest, name, args ?? {});
     },
-    auth: { getSession, onAuthStateChange, signUp, signInWithPassword, signOut, updateUser },
+    auth: { getSession, onAuthStateChange, storedSession: readStoredSession, signUp, signInWithPassword, signOut, updateUser },
     storage: { from: bucket },
     dispose() {
       disposed = true;

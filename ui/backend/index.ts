@@ -26,6 +26,7 @@
  *
  *   backend.auth.getSession()            -> { data: { session }, error }
  *   backend.auth.onAuthStateChange(cb)   -> unsubscribe(); cb(event, session), first "INITIAL_SESSION"
+ *   backend.auth.storedSession()         -> the session kept on the device, as stored (no request, no lock)
  *   backend.auth.signUp({ email, password, data })         -> { data: { user, session }, error }
  *   backend.auth.signInWithPassword({ email, password })   -> { data: { user, session }, error }
  *   backend.auth.signOut()               -> { error }   (session kept when the service was not told)
@@ -39,6 +40,9 @@
  *   backend.storage.from(bucket).getPublicUrl(path) -> string
  *   publicRecipeImageUrl(path), publicAvatarUrl(path)            (storage.ts)
  *   uploadImageFile(file, bucket, basePath, upsert?) -> path; throws on refusal (storage.ts)
+ *
+ * Connection: after every request the application's client tells
+ * `reachability` (reachability.ts) whether an answer came back.
  *
  * Tests: createBackendClient takes fake fetch, storage, timers, clock,
  * visibility and console; testing.ts has small fakes for them.
@@ -59,6 +63,7 @@ export type {
   UserAttributes,
 } from "./client";
 export { BackendError } from "./errors";
+export { reachability } from "./reachability";
 export type { Query, Result, TableRef } from "./query";
 export * from "./selects";
 export * from "./storage";

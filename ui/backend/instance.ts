@@ -3,9 +3,11 @@
 // (vi.mock("@ui/backend/instance", ...)) with a client from createBackendClient.
 import { settings } from "@ui/settings";
 import { createBackendClient, type BackendClient } from "./client";
+import { reachability } from "./reachability";
 
 export const backend: BackendClient = createBackendClient({
   projectUrl: settings.projectUrl,
   publishableKey: settings.publishableKey,
   clientInfo: settings.clientInfo,
+  onReachability: reachability.report,
 });

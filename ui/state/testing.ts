@@ -147,6 +147,7 @@ export function createFakeClient(): FakeClient {
     },
     auth: {
       getSession: () => answer(call("getSession", "")),
+      storedSession: () => null,
       onAuthStateChange(callback: (event: AuthEventName, session: Session | null) => unknown) {
         callbacks.add(callback);
         return () => void callbacks.delete(callback);
