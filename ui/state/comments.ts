@@ -6,6 +6,7 @@ import type { CommentWithAuthor, Id, Timestamp, User } from "@ui/backend/records
 import { CommentSelect } from "@ui/backend/selects";
 import { t, type TextKey } from "@ui/texts";
 import { failureOf, type StoreClient } from "./client";
+import { appOffline, attempt, isUnanswered, refuseOffline, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";
 
 export interface CommentStore {
@@ -16,8 +17,13 @@ export interface CommentStore {
   /** True while the comments of `currentRecipeId` are loading. */
   isLoading: boolean;
 
-  /** Loads the recipe's comments; an answer for a recipe that is no longer current is dropped. Raises the service's error. */
-  fetchComments(recipeId: Id): Promise<void>;
+  /**
+   * Loads the recipe's comments; an answer for a recipe that is no longer
+   * current is dropped. Raises the service's error. Without a connection
+   * they come from the offline copy of the signed-in member. A quiet read
+   * leaves `isLoading` alone.
+   */
+  fetchComments(recipeId: Id, options?: { quiet?: boolean }): Promise<void>;
   /** Stores the comment and appends it. Raises when nobody is signed in, or the service's error. */
   addComment(recipeId: Id, content: string): Promise<void>;
   /** Takes the comment out at once; puts the list back as it was when the service refuses. */
@@ -26,20 +32,34 @@ export interface CommentStore {
 
 export type CommentStoreHook = UseBoundStore<StoreApi<CommentStore>>;
 
-export function createCommentStore(client: StoreClient, currentUser: () => User | null): CommentStoreHook {
+/**
+ * The store over a client. With `offline`, the comments a member reads are
+ * kept in that member's offline copy and read from it while the service is
+ * out of reach, and writes are refused then.
+ */
+export function createCommentStore(client: StoreClient, currentUser: () => User | null, offline?: OfflineSupport): CommentStoreHook {
+  const copy = offline?.copy ?? null;
   return create<CommentStore>()((set, get) => ({
     currentRecipeId: null,
     comments: [],
     isLoading: false,
 
-    async fetchComments(recipeId) {
-      set({ isLoading: true, currentRecipeId: recipeId });
+    async fetchComments(recipeId, options = {}) {
+      set(options.quiet ? { currentRecipeId: recipeId } : { isLoading: true, currentRecipeId: recipeId });
+      const reader = currentUser()?.id ?? null;
       try {
-        const { data, error } = await client
-          .from("comments")
-          .select(CommentSelect)
-          .eq("recipe_id", recipeId)
-          .order("created_at", { ascending: true });
+        let { data, error } = await attempt(offline, () =>
+          client.from("comments").select(CommentSelect).eq("recipe_id", recipeId).order("created_at", { ascending: true }),
+        );
+        if (isUnanswered(error) && reader !== null) {
+          const kept = await copy?.comments(reader, recipeId);
+          if (kept) {
+            data = kept;
+            error = null;
+          }
+        } else if (!error && reader !== null && currentUser()?.id === reader) {
+          void copy?.keepComments(reader, recipeId, data ?? []);
+        }
         if (error) throw error;
         if (get().currentRecipeId === recipeId) set({ comments: data ?? [] });
       } finally {
@@ -50,6 +70,7 @@ export function createCommentStore(client: StoreClient, currentUser: () => User 
     async addComment(recipeId, content) {
       const user = currentUser();
       if (!user) throw new Error(t("common.notAuthenticated"));
+      refuseOffline(offline);
       const { data, error } = await client
         .from("comments")
         .insert({ recipe_id: recipeId, author_id: user.id, content })
@@ -64,6 +85,7 @@ export function createCommentStore(client: StoreClient, currentUser: () => User 
     },
 
     async deleteComment(commentId) {
+      refuseOffline(offline);
       const snapshot = get().comments;
       set({ comments: snapshot.filter((comment) => comment.id !== commentId) });
       const failure = await failureOf(() => client.from("comments").delete().eq("id", commentId));
@@ -76,7 +98,7 @@ export function createCommentStore(client: StoreClient, currentUser: () => User 
 }
 
 /** The application-wide comment store. */
-export const useCommentStore: CommentStoreHook = createCommentStore(backend, () => useSessionStore.getState().user);
+export const useCommentStore: CommentStoreHook = createCommentStore(backend, () => useSessionStore.getState().user, appOffline);
 
 // ---- Relative time -----------------------------------------------------------------------
 

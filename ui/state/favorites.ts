@@ -9,6 +9,7 @@ import type { Id, User } from "@ui/backend/records";
 import { inList } from "@ui/backend/query";
 import { RecipeListSelect } from "@ui/backend/selects";
 import { busyFlag, failureOf, type StoreClient } from "./client";
+import { appOffline, attempt, isOffline, isUnanswered, type OfflineSupport } from "./offline";
 import { toRecipeSummary, useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
 import { useSessionStore } from "./session";
 
@@ -20,9 +21,13 @@ export interface FavoritesStore {
   /** True while `fetchFavoriteRecipes` runs. */
   isLoading: boolean;
 
-  /** Replaces both fields by the member's favourites; raises the service's error. */
-  fetchFavoriteRecipes(): Promise<void>;
-  /** Marks or unmarks at once and rolls back when the service refuses. Never raises. */
+  /**
+   * Replaces both fields by the member's favourites; raises the service's
+   * error. Without a connection they come from the offline copy. A quiet
+   * read leaves `isLoading` alone.
+   */
+  fetchFavoriteRecipes(options?: { quiet?: boolean }): Promise<void>;
+  /** Marks or unmarks at once and rolls back when the service refuses; changes nothing offline. Never raises. */
   toggleFavorite(recipeId: Id): Promise<void>;
   isFavorited(recipeId: Id): boolean;
   /** Empties both fields. */
@@ -104,55 +109,84 @@ function newestFirst<T extends { created_at: string }>(rows: readonly T[]): T[] 
   return keyed.map((entry) => entry.row);
 }
 
-export function createFavoritesStore(client: StoreClient, currentUser: () => User | null, recipeList: RecipeListAccess): FavoritesStoreHook {
+/**
+ * The store over a client. With `offline`, the member's favourites are kept
+ * in the offline copy and read from it while the service is out of reach,
+ * and the toggle changes nothing then.
+ */
+export function createFavoritesStore(
+  client: StoreClient,
+  currentUser: () => User | null,
+  recipeList: RecipeListAccess,
+  offline?: OfflineSupport,
+): FavoritesStoreHook {
+  const copy = offline?.copy ?? null;
   return create<FavoritesStore>()((set, get) => {
     const whileLoading = busyFlag((isLoading) => set({ isLoading }));
 
     /** Whether the member an operation started for is still the one signed in. */
     const stillSignedIn = (userId: Id) => currentUser()?.id === userId;
 
+    /** The member's favourites as last read on this device; false when there are none. */
+    async function fromCopy(userId: Id): Promise<boolean> {
+      const kept = await copy?.favorites(userId);
+      if (!kept) return false;
+      if (stillSignedIn(userId)) set({ favoriteRecipeIds: new Set(kept.ids), favoriteRecipes: kept.recipes.map(toRecipeSummary) });
+      return true;
+    }
+
+    async function read(): Promise<void> {
+      const user = currentUser();
+      if (!user) {
+        set({ favoriteRecipes: [] });
+        return;
+      }
+      const marks = await attempt(offline, () => client.from("favorites").select<{ recipe_id: Id }>("recipe_id").eq("user_id", user.id));
+      if (marks.error) {
+        if (isUnanswered(marks.error) && (await fromCopy(user.id))) return;
+        throw marks.error;
+      }
+      // Answers for a member who has signed out meanwhile are dropped.
+      if (!stillSignedIn(user.id)) return;
+      const ids = (marks.data ?? []).map((mark) => mark.recipe_id);
+      if (ids.length === 0) {
+        set({ favoriteRecipeIds: new Set(), favoriteRecipes: [] });
+        void copy?.keepFavorites(user.id, [], []);
+        return;
+      }
+      const unique = new Set(ids);
+      set({ favoriteRecipeIds: unique });
+
+      // One read per share of the ids, so that no request outgrows the
+      // address length that the service and gateways accept.
+      const answers = await Promise.all(
+        idBatches([...unique]).map((batch) =>
+          attempt(offline, () => client.from("recipes").select(RecipeListSelect).in("id", batch).order("created_at", { ascending: false })),
+        ),
+      );
+      const refused = answers.find((answer) => answer.error);
+      if (refused?.error) {
+        if (isUnanswered(refused.error) && (await fromCopy(user.id))) return;
+        throw refused.error;
+      }
+      if (!stillSignedIn(user.id)) return;
+      const rows = newestFirst(answers.flatMap((answer) => answer.data ?? []));
+      set({ favoriteRecipes: rows.map(toRecipeSummary) });
+      void copy?.keepFavorites(user.id, [...unique], rows);
+    }
+
     return {
       favoriteRecipeIds: new Set(),
       favoriteRecipes: [],
       isLoading: false,
 
-      fetchFavoriteRecipes() {
-        return whileLoading(async () => {
-          const user = currentUser();
-          if (!user) {
-            set({ favoriteRecipes: [] });
-            return;
-          }
-          const marks = await client.from("favorites").select<{ recipe_id: Id }>("recipe_id").eq("user_id", user.id);
-          if (marks.error) throw marks.error;
-          // Answers for a member who has signed out meanwhile are dropped.
-          if (!stillSignedIn(user.id)) return;
-          const ids = (marks.data ?? []).map((mark) => mark.recipe_id);
-          if (ids.length === 0) {
-            set({ favoriteRecipeIds: new Set(), favoriteRecipes: [] });
-            return;
-          }
-          const unique = new Set(ids);
-          set({ favoriteRecipeIds: unique });
-
-          // One read per share of the ids, so that no request outgrows the
-          // address length that the service and gateways accept.
-          const answers = await Promise.all(
-            idBatches([...unique]).map((batch) =>
-              client.from("recipes").select(RecipeListSelect).in("id", batch).order("created_at", { ascending: false }),
-            ),
-          );
-          const refused = answers.find((answer) => answer.error);
-          if (refused?.error) throw refused.error;
-          if (!stillSignedIn(user.id)) return;
-          const rows = answers.flatMap((answer) => answer.data ?? []);
-          set({ favoriteRecipes: newestFirst(rows).map(toRecipeSummary) });
-        });
+      fetchFavoriteRecipes(options = {}) {
+        return options.quiet ? read() : whileLoading(read);
       },
 
       async toggleFavorite(recipeId) {
         const user = currentUser();
-        if (!user) return;
+        if (!user || isOffline(offline)) return;
 
         const wasFavorite = get().favoriteRecipeIds.has(recipeId);
         const before = get().favoriteRecipes;
@@ -220,5 +254,6 @@ export const useFavoritesStore: FavoritesStoreHook = createFavoritesStore(
   backend,
   () => useSessionStore.getState().user,
   () => useRecipeStore.getState(),
+  appOffline,
 );
 resetFavoritesOnSignOut(useSessionStore, useFavoritesStore);

@@ -19,6 +19,7 @@ import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
+import { appOffline, attempt, isUnanswered, noConnection, onReconnect, refuseOffline, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";
 
 // ---- Recipe forms -----------------------------------------------------------------
@@ -158,8 +159,12 @@ export interface RecipeStore {
   /** True while `createRecipe` or `updateRecipe` runs. */
   isSubmitting: boolean;
 
-  /** Replaces `recipes` by all recipes; raises the service's error and keeps the list then. */
-  fetchRecipes(): Promise<void>;
+  /**
+   * Replaces `recipes` by all recipes; raises the service's error and keeps
+   * the list then. Without a connection the list comes from the offline
+   * copy. A quiet read leaves `isLoading` alone.
+   */
+  fetchRecipes(options?: { quiet?: boolean }): Promise<void>;
   /** One recipe with all its rows, or null when it can't be loaded. Never raises; changes no field. */
   fetchRecipe(id: Id): Promise<FullRecipe | null>;
   /** Stores the photo and the recipe; gives the new recipe's id. */
@@ -174,7 +179,13 @@ export interface RecipeStore {
 
 export type RecipeStoreHook = UseBoundStore<StoreApi<RecipeStore>>;
 
-export function createRecipeStore(client: StoreClient, currentUser: () => User | null): RecipeStoreHook {
+/**
+ * The store over a client. With `offline`, what is read is kept in the
+ * offline copy and read from it while the service is out of reach, and
+ * writes are refused then.
+ */
+export function createRecipeStore(client: StoreClient, currentUser: () => User | null, offline?: OfflineSupport): RecipeStoreHook {
+  const copy = offline?.copy ?? null;
   return create<RecipeStore>()((set, get) => {
     const whileLoading = busyFlag((isLoading) => set({ isLoading }));
     const whileSubmitting = busyFlag((isSubmitting) => set({ isSubmitting }));
@@ -202,29 +213,50 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       isLoading: false,
       isSubmitting: false,
 
-      fetchRecipes() {
-        return whileLoading(async () => {
-          const { data, error } = await client.from("recipes").select(RecipeListSelect).order("created_at", { ascending: false });
-          if (error) throw error;
-          set({ recipes: (data ?? []).map(toRecipeSummary) });
-        });
+      fetchRecipes(options = {}) {
+        const read = async () => {
+          const { data, error } = await attempt(offline, () =>
+            client.from("recipes").select(RecipeListSelect).order("created_at", { ascending: false }),
+          );
+          if (error) {
+            const kept = isUnanswered(error) ? await copy?.recipeList() : undefined;
+            if (!kept) throw error;
+            set({ recipes: kept.map(toRecipeSummary) });
+            return;
+          }
+          const rows = data ?? [];
+          set({ recipes: rows.map(toRecipeSummary) });
+          void copy?.keepRecipeList(rows);
+        };
+        return options.quiet ? read() : whileLoading(read);
       },
 
       async fetchRecipe(id) {
         try {
           const user = currentUser();
-          const { data, error } = await client.from("recipes").select(RecipeDetailSelect).eq("id", id).single();
+          let { data, error } = await attempt(offline, () => client.from("recipes").select(RecipeDetailSelect).eq("id", id).single());
+          const fromCopy = isUnanswered(error);
+          if (fromCopy) {
+            data = (await copy?.recipe(id)) ?? null;
+            error = data ? null : noConnection();
+          } else if (data && !error) {
+            void copy?.keepRecipe(data);
+          }
           if (error || !data) return null;
 
           let isFavorited = false;
           if (user) {
-            const mark = await client
-              .from("favorites")
-              .select<{ id: Id }>("id")
-              .eq("user_id", user.id)
-              .eq("recipe_id", id)
-              .maybeSingle();
-            isFavorited = !mark.error && mark.data !== null && mark.data !== undefined;
+            const mark = fromCopy
+              ? null
+              : await attempt(offline, () =>
+                  client.from("favorites").select<{ id: Id }>("id").eq("user_id", user.id).eq("recipe_id", id).maybeSingle(),
+                );
+            if (mark && !isUnanswered(mark.error)) {
+              isFavorited = !mark.error && mark.data !== null && mark.data !== undefined;
+            } else {
+              // Without a connection, the member's favourites as last read on this device.
+              isFavorited = Boolean((await copy?.favorites(user.id))?.ids.includes(id));
+            }
           }
 
           return { ...withRowsInOrder(data), is_favorited: isFavorited };
@@ -236,6 +268,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       createRecipe(values) {
         return whileSubmitting(async () => {
           signedInUser();
+          refuseOffline(offline);
           const imagePath = values.imageFile ? await get().uploadImage(values.imageFile) : null;
 
           const args: CreateRecipeArgs = {
@@ -258,6 +291,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       updateRecipe(id, values) {
         return whileSubmitting(async () => {
           signedInUser();
+          refuseOffline(offline);
 
           const previous = await client.from("recipes").select<{ image_path: string | null }>("image_path").eq("id", id).single();
           // No such row means no previous photo. Any other failure leaves the
@@ -301,6 +335,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
 
       async deleteRecipe(id) {
         signedInUser();
+        refuseOffline(offline);
         const { data, error } = await client.from("recipes").select<{ image_path: string | null }>("image_path").eq("id", id).single();
         if (error) throw error;
         const removal = await client.from("recipes").delete().eq("id", id);
@@ -311,6 +346,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
 
       async uploadImage(file) {
         const user = signedInUser();
+        refuseOffline(offline);
         return uploadImageFile(file, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
       },
 
@@ -326,7 +362,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
 }
 
 /** The application-wide recipe store. */
-export const useRecipeStore: RecipeStoreHook = createRecipeStore(backend, () => useSessionStore.getState().user);
+export const useRecipeStore: RecipeStoreHook = createRecipeStore(backend, () => useSessionStore.getState().user, appOffline);
 
 // ---- Categories -----------------------------------------------------------------------
 
@@ -338,11 +374,15 @@ export interface CategoriesState {
   error: string | null;
 }
 
-/** Reads all categories in their order; never raises. */
-export async function loadCategories(client: StoreClient): Promise<Omit<CategoriesState, "isLoading">> {
+/** Reads all categories in their order, from the offline copy without a connection; never raises. */
+export async function loadCategories(client: StoreClient, offline?: OfflineSupport): Promise<Omit<CategoriesState, "isLoading">> {
   try {
-    const { data, error } = await client.from("categories").select("*").order("sort_order", { ascending: true });
-    if (error) return { categories: [], error: error.message };
+    const { data, error } = await attempt(offline, () => client.from("categories").select("*").order("sort_order", { ascending: true }));
+    if (error) {
+      const kept = isUnanswered(error) ? await offline?.copy?.categories() : undefined;
+      return kept ? { categories: kept, error: null } : { categories: [], error: error.message };
+    }
+    void offline?.copy?.keepCategories(data ?? []);
     return { categories: data ?? [], error: null };
   } catch (failure) {
     const message = failure instanceof Error ? failure.message : "";
@@ -350,17 +390,24 @@ export async function loadCategories(client: StoreClient): Promise<Omit<Categori
   }
 }
 
-/** The category list for one screen, loaded once when the screen opens. */
-export function useCategories(client: StoreClient = backend): CategoriesState {
+/**
+ * The category list for one screen, loaded once when the screen opens, and
+ * again when the connection comes back after it was lost.
+ */
+export function useCategories(client: StoreClient = backend, offline: OfflineSupport = appOffline): CategoriesState {
   const [state, setState] = useState<CategoriesState>({ categories: [], isLoading: true, error: null });
   useEffect(() => {
     let open = true;
-    void loadCategories(client).then((result) => {
-      if (open) setState({ ...result, isLoading: false });
-    });
+    const load = () =>
+      void loadCategories(client, offline).then((result) => {
+        if (open) setState({ ...result, isLoading: false });
+      });
+    load();
+    const stop = onReconnect(offline.connection, load);
     return () => {
       open = false;
+      stop();
     };
-  }, [client]);
+  }, [client, offline]);
   return state;
 }

@@ -8,6 +8,7 @@ import type { Id, ProfileWithFamily, Session, User } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
 import { AVATARS_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { nowIso, type StoreClient } from "./client";
+import { appOffline, attempt, isOffline, isUnanswered, refuseOffline, type OfflineCopy, type OfflineSupport } from "./offline";
 
 /** How long the start-up waits for the first session answer before it shows the screens anyway. */
 export const INITIALIZE_FALLBACK_MS = 5_000;
@@ -65,19 +66,36 @@ export type SessionStoreHook = UseBoundStore<StoreApi<SessionStore>>;
 
 const signedOut = { session: null, user: null, profile: null } as const;
 
-export function createSessionStore(client: StoreClient): SessionStoreHook {
+/**
+ * The store over a client. With `offline`, a member whose session could not
+ * be renewed for lack of connection stays signed in with the session kept on
+ * the device, the profile is kept in the offline copy and read from it, and
+ * account changes are refused while the service is out of reach.
+ */
+export function createSessionStore(client: StoreClient, offline?: OfflineSupport): SessionStoreHook {
+  const copy = offline?.copy ?? null;
   return create<SessionStore>()((set, get) => {
+    /**
+     * The session the client still keeps on the device when it could not be
+     * renewed for lack of connection (a refused renewal removes it).
+     */
+    function keptOffline(): Session | null {
+      return offline ? client.auth.storedSession() : null;
+    }
+
     /** Applies a session (or none) as the client reported it. */
-    function follow(session: Session | null): void {
+    function follow(reported: Session | null): void {
+      const session = reported ?? (isOffline(offline) ? keptOffline() : null);
       const user = session?.user ?? null;
       set({ session, user });
       if (user) void get().fetchProfile();
       else set({ profile: null });
     }
 
-    async function readProfile(userId: Id): Promise<ProfileWithFamily | null> {
-      const { data, error } = await client.from("profiles").select(ProfileSelect).eq("id", userId).single();
-      return error ? null : data;
+    /** The own profile row; `unanswered` when the service could not be reached. */
+    async function readProfile(userId: Id): Promise<{ row: ProfileWithFamily | null; unanswered: boolean }> {
+      const { data, error } = await attempt(offline, () => client.from("profiles").select(ProfileSelect).eq("id", userId).single());
+      return { row: error ? null : data, unanswered: isUnanswered(error) };
     }
 
     /** A profile read for a member who is still the one signed in. */
@@ -94,13 +112,19 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
 
       initialize() {
         const fallback = setTimeout(() => {
-          if (!get().isInitialized) set({ isInitialized: true });
+          if (get().isInitialized) return;
+          // Without a connection the session may still be waiting for its
+          // renewal; the member it belongs to is shown meanwhile.
+          const kept = isOffline(offline) && !get().session ? keptOffline() : null;
+          if (kept) set({ session: kept, user: kept.user ?? null });
+          set({ isInitialized: true });
+          if (kept?.user) void get().fetchProfile();
         }, INITIALIZE_FALLBACK_MS);
 
         client.auth.getSession().then(
           ({ data, error }) => {
             clearTimeout(fallback);
-            const session = error ? null : (data.session ?? null);
+            const session = error ? (isUnanswered(error) ? keptOffline() : null) : (data.session ?? null);
             const user = session?.user ?? null;
             set({ session, user, isInitialized: true });
             if (user) void get().fetchProfile();
@@ -118,11 +142,18 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
         try {
           const user = get().user;
           if (!user) return;
-          const found = await readProfile(user.id);
+          const { row: found, unanswered } = await readProfile(user.id);
           // An answer for a member who has signed out meanwhile is dropped.
           if (!stillSignedIn(user.id)) return;
           if (found) {
             set({ profile: found });
+            void copy?.keepProfile(user.id, found);
+            return;
+          }
+          if (unanswered && offline) {
+            // Without a connection: the profile as last read on this device; nothing is created.
+            const kept = await copy?.profile(user.id);
+            if (kept && stillSignedIn(user.id)) set({ profile: kept });
             return;
           }
 
@@ -138,8 +169,11 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
             console.error("Failed to auto-create profile:", error);
             return;
           }
-          const created = await readProfile(user.id);
-          if (created && stillSignedIn(user.id)) set({ profile: created });
+          const { row: created } = await readProfile(user.id);
+          if (created && stillSignedIn(user.id)) {
+            set({ profile: created });
+            void copy?.keepProfile(user.id, created);
+          }
         } catch {
           // Best effort: the previous profile stays; the screens cope with none.
         }
@@ -197,6 +231,7 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
       async updateProfile({ displayName, morventFamilyId, avatarFile }) {
         const user = get().user;
         if (!user) throw new Error(NOT_AUTHENTICATED);
+        refuseOffline(offline);
 
         // The picture: a new file is stored first (its failure changes nothing);
         // the old picture of a removal goes only once the row no longer names it.
@@ -240,6 +275,7 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
       async updatePassword(currentPassword, newPassword) {
         const user = get().user;
         if (!user || !user.email) throw new Error(NOT_AUTHENTICATED);
+        refuseOffline(offline);
         const check = await client.auth.signInWithPassword({ email: user.email, password: currentPassword });
         if (check.error) throw new Error(WRONG_PASSWORD);
         const { error } = await client.auth.updateUser({ password: newPassword });
@@ -247,6 +283,7 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
       },
 
       async deleteAccount() {
+        refuseOffline(offline);
         const { error } = await client.rpc("delete_account", {});
         if (error) throw error;
         // The account is gone: its session must not stay on this device, even
@@ -262,5 +299,20 @@ export function createSessionStore(client: StoreClient): SessionStoreHook {
   });
 }
 
+/**
+ * Removes what was read under a member from the offline copy whenever the
+ * session goes from that member to none (sign-out, account deletion, end of
+ * the session). Returns the function that stops watching.
+ */
+export function forgetMemberCopyOnSignOut(
+  session: Pick<StoreApi<{ user: User | null }>, "subscribe">,
+  copy: Pick<OfflineCopy, "forgetMember">,
+): () => void {
+  return session.subscribe((state, previous) => {
+    if (previous.user && !state.user) void copy.forgetMember(previous.user.id);
+  });
+}
+
 /** The application-wide session store. */
-export const useSessionStore: SessionStoreHook = createSessionStore(backend);
+export const useSessionStore: SessionStoreHook = createSessionStore(backend, appOffline);
+if (appOffline.copy) forgetMemberCopyOnSignOut(useSessionStore, appOffline.copy);
