@@ -3,6 +3,7 @@ import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button, CardContent, CardHeader, CardTitle } from "@ui/elements";
 import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
+import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, WRONG_PASSWORD } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
 import { isStrongPassword } from "./isStrongPassword";
@@ -33,6 +34,7 @@ export function ChangePasswordScreen() {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (refusedOffline()) return;
     const problem = passwordChangeProblem(fields);
     if (problem) {
       toast.error(t(problem));

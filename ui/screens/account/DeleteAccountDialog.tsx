@@ -2,6 +2,7 @@ import { useRef } from "react";
 import { toast } from "sonner";
 import { ConfirmDialog } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
+import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
 
 export type DeleteAccountDialogProps = {
@@ -21,7 +22,7 @@ export function DeleteAccountDialog({ open, onClose }: DeleteAccountDialogProps)
   const running = useRef(false);
 
   const confirm = async () => {
-    if (running.current) return;
+    if (running.current || refusedOffline()) return;
     running.current = true;
     try {
       await useSessionStore.getState().deleteAccount();

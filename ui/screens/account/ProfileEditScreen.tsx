@@ -16,6 +16,7 @@ import {
   MenuTrigger,
 } from "@ui/elements";
 import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
+import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, type ProfileChanges } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { FieldRow, LabeledField } from "./LabeledField";
@@ -91,6 +92,7 @@ export function ProfileEditScreen() {
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
+    if (refusedOffline()) return;
     const name = displayName.trim();
     if (name === "") {
       toast.error(t("account.editProfile.errorDisplayName"));

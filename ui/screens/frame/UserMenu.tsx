@@ -5,6 +5,7 @@ import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, MemberAvatar }
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { lazyComponent } from "@ui/screens/lazyComponent";
+import { refusedOffline } from "@ui/screens/offline";
 
 // The question before an account deletion (and the notification library it
 // reports a failure with) is loaded when the member first asks for it.
@@ -62,6 +63,7 @@ export function UserMenu() {
           <MenuItem
             variant="destructive"
             onSelect={() => {
+              if (refusedOffline()) return;
               setAsked(true);
               setDeleting(true);
             }}

@@ -2,7 +2,8 @@ import { useEffect, useState, type FormEvent } from "react";
 import { SendIcon, Trash2Icon } from "lucide-react";
 import type { CommentWithAuthor, Id } from "@ui/backend/records";
 import { Button, ConfirmDialog, MemberAvatar, TextField } from "@ui/elements";
-import { formatRelativeTime, useCommentStore, useSessionStore } from "@ui/state";
+import { formatRelativeTime, onReconnect, useCommentStore, useConnectionStore, useSessionStore } from "@ui/state";
+import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
 
 /**
@@ -21,6 +22,10 @@ export function CommentsSection({ recipeId }: { recipeId: Id }) {
 
   useEffect(() => {
     useCommentStore.getState().fetchComments(recipeId).catch(() => {});
+    // Back online: read again, without the loading text.
+    return onReconnect(useConnectionStore, () => {
+      useCommentStore.getState().fetchComments(recipeId, { quiet: true }).catch(() => {});
+    });
   }, [recipeId]);
 
   // The store holds the comments asked for last; after a failed load those
@@ -30,7 +35,7 @@ export function CommentsSection({ recipeId }: { recipeId: Id }) {
   const send = async (event?: FormEvent) => {
     event?.preventDefault();
     const content = text.trim();
-    if (content === "" || sending) return;
+    if (content === "" || sending || refusedOffline()) return;
     setSending(true);
     try {
       await useCommentStore.getState().addComment(recipeId, content);
@@ -62,7 +67,9 @@ export function CommentsSection({ recipeId }: { recipeId: Id }) {
               key={comment.id}
               comment={comment}
               own={userId !== null && comment.author_id === userId}
-              onDelete={() => setDeleting(comment.id)}
+              onDelete={() => {
+                if (!refusedOffline()) setDeleting(comment.id);
+              }}
             />
           ))}
         </ul>

@@ -1,8 +1,8 @@
 import { memo } from "react";
 import { Link } from "react-router";
 import { ClockIcon, HeartIcon } from "lucide-react";
-import { publicRecipeImageUrl } from "@ui/backend/storage";
 import { MemberAvatar } from "@ui/elements";
+import { useRecipePhoto } from "@ui/state/offline";
 import type { RecipeSummary } from "@ui/state/recipes";
 import { t } from "@ui/texts";
 
@@ -12,14 +12,17 @@ import { t } from "@ui/texts";
  * leaves it on the page.
  */
 export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
+  const photo = useRecipePhoto(recipe.image_path);
   return (
     <Link
       to={`/recipes/${encodeURIComponent(recipe.id)}`}
       data-testid="recipe-card"
       className="group flex flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
     >
-      {recipe.image_path ? (
-        <img src={publicRecipeImageUrl(recipe.image_path)} alt={recipe.title} className="aspect-video w-full object-cover" />
+      {photo.pending ? (
+        <div className="aspect-video w-full bg-muted" />
+      ) : photo.src ? (
+        <img src={photo.src} alt={recipe.title} className="aspect-video w-full object-cover" onError={photo.broken} />
       ) : (
         <div className="flex aspect-video w-full items-center justify-center bg-muted">
           <span className="text-sm text-muted-foreground">{t("recipe.card.noPhoto")}</span>

@@ -1,11 +1,12 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { ArrowLeftIcon, HeartIcon, PencilIcon, PrinterIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
 import { AddToPlanButton } from "@ui/screens/plan/AddToPlanButton";
-import { useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
+import { onReconnect, useConnectionStore, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
+import { refusedOffline } from "@ui/screens/offline";
 import { CommentsSection } from "./CommentsSection";
 import { RecipeContent } from "./RecipeContent";
 import { RecipePhoto } from "./RecipeOverview";
@@ -35,6 +36,8 @@ export function RecipeDetailScreen() {
   const [deleteOpen, setDeleteOpen] = useState(false);
   const favorite = useFavoriteToggle(setRecipe);
   const { noteLoaded } = favorite;
+  const shown = useRef<FullRecipe | null>(null);
+  shown.current = recipe;
 
   useEffect(() => {
     // An answer for an id the address has moved away from is dropped.
@@ -52,8 +55,22 @@ export function RecipeDetailScreen() {
         }
         setLoading(false);
       });
+    // Back online: the recipe is read again quietly; the servings chosen stay.
+    const stop = onReconnect(useConnectionStore, () => {
+      void useRecipeStore
+        .getState()
+        .fetchRecipe(id)
+        .then((loaded) => {
+          if (!current || !loaded) return;
+          if (!shown.current) setServings(loaded.servings);
+          setRecipe(loaded);
+          setLoading(false);
+          if (useSessionStore.getState().user) noteLoaded(loaded);
+        });
+    });
     return () => {
       current = false;
+      stop();
     };
   }, [id, noteLoaded]);
 
@@ -73,6 +90,7 @@ export function RecipeDetailScreen() {
   const isOwner = user !== null && recipe.author_id === user.id;
 
   const deleteRecipe = async () => {
+    if (refusedOffline()) return;
     setDeleting(true);
     try {
       await useRecipeStore.getState().deleteRecipe(recipe.id);
@@ -127,7 +145,9 @@ export function RecipeDetailScreen() {
                 data-testid="delete-recipe"
                 className={cn(actionButton, "text-destructive hover:bg-destructive/10 hover:text-destructive")}
                 aria-label={t("common.delete")}
-                onClick={() => setDeleteOpen(true)}
+                onClick={() => {
+                  if (!refusedOffline()) setDeleteOpen(true);
+                }}
               >
                 <Trash2Icon />
               </Button>

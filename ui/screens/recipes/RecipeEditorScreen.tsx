@@ -17,6 +17,7 @@ import {
   TextField,
 } from "@ui/elements";
 import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
+import { refusedOffline } from "@ui/screens/offline";
 import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
 import { IngredientRow } from "./IngredientRow";
@@ -147,6 +148,7 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
+    if (refusedOffline()) return;
     const checked = checkRecipeForm(form);
     if ("error" in checked) {
       toast.error(t(checked.error));

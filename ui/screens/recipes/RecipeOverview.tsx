@@ -1,12 +1,17 @@
 import { ClockIcon, HeartIcon } from "lucide-react";
-import { publicRecipeImageUrl } from "@ui/backend/storage";
 import { Badge, MemberAvatar } from "@ui/elements";
-import type { RecipeWithRows } from "@ui/state";
+import { useRecipePhoto, type RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
 
-/** The recipe's photo, 16:9 and cropped to fill, or a muted box saying there is none; neither is printed. */
+/**
+ * The recipe's photo, 16:9 and cropped to fill, or a muted box saying there
+ * is none (also offline, when the photo is not in the offline copy); neither
+ * is printed.
+ */
 export function RecipePhoto({ recipe }: { recipe: Pick<RecipeWithRows, "image_path" | "title"> }) {
-  if (!recipe.image_path) {
+  const photo = useRecipePhoto(recipe.image_path);
+  if (photo.pending) return <div data-testid="recipe-photo-pending" className="aspect-video w-full bg-muted print:hidden" />;
+  if (!photo.src) {
     return (
       <div data-testid="recipe-photo-missing" className="flex aspect-video w-full items-center justify-center bg-muted print:hidden">
         <span className="text-muted-foreground">{t("recipe.detail.noPhoto")}</span>
@@ -16,9 +21,10 @@ export function RecipePhoto({ recipe }: { recipe: Pick<RecipeWithRows, "image_pa
   return (
     <img
       data-testid="recipe-photo"
-      src={publicRecipeImageUrl(recipe.image_path)}
+      src={photo.src}
       alt={recipe.title}
       className="aspect-video w-full object-cover print:hidden"
+      onError={photo.broken}
     />
   );
 }

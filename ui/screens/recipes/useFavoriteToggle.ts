@@ -1,5 +1,6 @@
 import { useCallback, useRef, type Dispatch, type SetStateAction } from "react";
 import type { Id } from "@ui/backend/records";
+import { refusedOffline } from "@ui/screens/offline";
 import { useFavoritesStore, type FullRecipe } from "@ui/state";
 
 /**
@@ -31,6 +32,8 @@ export function useFavoriteToggle(setRecipe: Dispatch<SetStateAction<FullRecipe 
 
   const toggle = useCallback(
     async (recipe: FullRecipe) => {
+      // Offline the mark stays as it is: nothing is changed or sent.
+      if (refusedOffline()) return;
       const id: Id = recipe.id;
       const oldFlag = recipe.is_favorited;
       const oldCount = recipe.favorites_count;
