@@ -40,7 +40,7 @@ reachability.listen((answered) => {
 if (typeof window !== "undefined") followNetworkSignals(useConnectionStore, window);
 
 export const offlineCopy: OfflineCopy | null =
-  typeof indexedDB === "undefined" ? null : createOfflineCopy(indexedDbCopyStorage(indexedDB), { fetchPhoto });
+  typeof indexedDB === "undefined" ? null : createOfflineCopy(indexedDbCopyStorage(indexedDB, { page: window }), { fetchPhoto });
 
 /** What the application's stores are handed. */
 export const appOffline: OfflineSupport = { connection: useConnectionStore, copy: offlineCopy };

@@ -52,9 +52,26 @@ function finished(transaction: IDBTransaction): Promise<void> {
   });
 }
 
+/** How long one storage operation may take before it counts as failed. */
+export const OPERATION_TIME_LIMIT_MS = 10_000;
+
+export interface IndexedDbCopyOptions {
+  name?: string;
+  /**
+   * The page, whose `pagehide` closes the database: a page kept in the
+   * back-forward cache would otherwise hold its connection, and with it the
+   * object store, while the next page waits for it.
+   */
+  page?: Pick<Window, "addEventListener">;
+  timeLimitMs?: number;
+}
+
 /** The copy in the web view's IndexedDB: one database with one object store of keyed values. */
-export function indexedDbCopyStorage(factory: IDBFactory, name = "kellenglanz-offline"): CopyStorage {
+export function indexedDbCopyStorage(factory: IDBFactory, options: IndexedDbCopyOptions = {}): CopyStorage {
+  const name = options.name ?? "kellenglanz-offline";
+  const timeLimit = options.timeLimitMs ?? OPERATION_TIME_LIMIT_MS;
   let opened: Promise<IDBDatabase> | null = null;
+
   function database(): Promise<IDBDatabase> {
     opened ??= new Promise<IDBDatabase>((resolve, reject) => {
       const request = factory.open(name, 1);
@@ -72,28 +89,63 @@ export function indexedDbCopyStorage(factory: IDBFactory, name = "kellenglanz-of
     return opened;
   }
 
+  function close(): void {
+    const closing = opened;
+    opened = null;
+    void closing?.then((db) => db.close(), () => {});
+  }
+  options.page?.addEventListener("pagehide", close);
+
+  /**
+   * Runs `work`, which places its requests at once, in one transaction, and
+   * commits it straight away instead of when the page's script next idles:
+   * a page that is hidden and kept (the back-forward cache) no longer runs
+   * its script, and a transaction it left open would hold the object store
+   * for every later page.
+   */
   async function within<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => Promise<T> | T): Promise<T> {
     const transaction = (await database()).transaction(STORE, mode);
     const done = finished(transaction);
-    const result = await work(transaction.objectStore(STORE));
+    const result = Promise.resolve(work(transaction.objectStore(STORE)));
+    // A failed request fails the transaction too, which is what is raised.
+    result.catch(() => {});
+    transaction.commit?.();
     await done;
     return result;
   }
 
+  /** An operation that does not finish in time fails, so that nothing waits for the copy for ever. */
+  function limited<T>(operation: () => Promise<T>): Promise<T> {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const late = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => {
+        close();
+        reject(new Error("IndexedDB did not answer in time"));
+      }, timeLimit);
+    });
+    return Promise.race([operation(), late]).finally(() => clearTimeout(timer));
+  }
+
   return {
-    get: (key) => within("readonly", (store) => settled(store.get(key))),
+    get: (key) => limited(() => within("readonly", (store) => settled(store.get(key)))),
     put: (key, value) =>
-      within("readwrite", (store) => {
-        store.put(value, key);
-      }),
+      limited(() =>
+        within("readwrite", (store) => {
+          store.put(value, key);
+        }),
+      ),
     remove: (keys) =>
-      within("readwrite", (store) => {
-        for (const key of keys) store.delete(key);
-      }),
+      limited(() =>
+        within("readwrite", (store) => {
+          for (const key of keys) store.delete(key);
+        }),
+      ),
     keys: (prefix) =>
-      within("readonly", async (store) => {
-        const keys = await settled(store.getAllKeys(IDBKeyRange.bound(prefix, `${prefix}\uffff`)));
-        return keys.map(String);
-      }),
+      limited(() =>
+        within("readonly", async (store) => {
+          const keys = await settled(store.getAllKeys(IDBKeyRange.bound(prefix, `${prefix}\uffff`)));
+          return keys.map(String);
+        }),
+      ),
   };
 }
