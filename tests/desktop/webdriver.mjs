@@ -245,16 +245,23 @@ const elementId = (e) => (typeof e === "string" ? e : e[ELEMENT]);
 /** The WebDriver reference of an element id, for actions with an element origin. */
 export const elementRef = (e) => ({ [ELEMENT]: elementId(e) });
 
-async function startDriver(env) {
+/**
+ * Starts WebKitWebDriver, which starts the app. With `network` (see
+ * private-network.mjs) both run inside that network and the driver is
+ * reached through it.
+ */
+async function startDriver(env, network) {
   const port = await freePort();
-  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const args = [`--port=${port}`];
+  const options = { env, stdio: ["ignore", "pipe", "pipe"] };
+  const child = network ? network.spawn("WebKitWebDriver", args, options) : spawn("WebKitWebDriver", args, options);
   const driver = {
     output: "",
     stop: () => stopChild(child),
   };
   child.stdout.on("data", (d) => (driver.output += d));
   child.stderr.on("data", (d) => (driver.output += d));
-  const base = `http://127.0.0.1:${port}`;
+  const base = network ? await network.reach(port) : `http://127.0.0.1:${port}`;
   await waitFor(async () => (await (await fetch(`${base}/status`, { signal: AbortSignal.timeout(2000) })).json()).value?.ready,
     { what: "WebKitWebDriver" });
   return { base, driver };
@@ -263,10 +270,11 @@ async function startDriver(env) {
 /**
  * Starts the app under WebDriver on `display`. Options: dataHome (reuse a
  * data folder; default a fresh one), env (extra environment), args (extra
- * app arguments besides --automation), binary.
+ * app arguments besides --automation), binary, network (a private network
+ * from private-network.mjs to run in).
  */
-export async function startApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY } = {}) {
-  const { base, driver } = await startDriver(appEnv(display, dataHome, env));
+export async function startApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY, network } = {}) {
+  const { base, driver } = await startDriver(appEnv(display, dataHome, env), network);
   try {
     const res = await fetch(`${base}/session`, {
       method: "POST",
