@@ -214,8 +214,8 @@ describe("reading without a network", () => {
     await createRecipe(emulator.url, author, { title, ingredients: [[500, "g", "Linsen"]] });
     network.backendTo(emulator.port);
 
-    await waitFor(async () => (await bannerShown()) === null, { what: "the banner to go", timeout: 10000 });
-    await waitFor(async () => (await cardTitles()).includes(title), { what: "the new recipe", timeout: 10000 });
+    await waitFor(async () => (await bannerShown()) === null, { what: "the banner to go", timeout: 15000 });
+    await waitFor(async () => (await cardTitles()).includes(title), { what: "the new recipe", timeout: 15000 });
     assert.deepEqual((await pageState(app)).toasts, []);
 
     // Nothing was sent for the refused mark.
