@@ -10,7 +10,7 @@
 // emulator answers; stopping that one would break the other files. So the
 // app runs in a network of its own (private-network.mjs) whose backend port
 // leads to an emulator this file starts, stops and starts again.
-import { test, describe, before, after } from "node:test";
+import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startEmulator } from "../emulator/helpers.mjs";
 import { privateNetwork } from "./private-network.mjs";
@@ -74,9 +74,18 @@ async function open(path, route) {
   await waitForPage(app, { path, route }, path);
 }
 
-/** Loads a recipe and waits until it (or the not-found text) is shown; gives which. */
-async function openRecipe(id) {
-  await open(`/recipes/${id}`, "/recipes/:id");
+/**
+ * Goes to a path inside the running page, as its links do, so that what the
+ * page still has to write to the copy is not cut off by a page load.
+ */
+async function goTo(path, route) {
+  await app.execute(`history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`, path);
+  await waitForPage(app, { path, route }, path);
+}
+
+/** Opens a recipe (by a page load, or inside the page with `go`) and waits until it or the not-found text is shown; gives which. */
+async function openRecipe(id, go = open) {
+  await go(`/recipes/${id}`, "/recipes/:id");
   return waitFor(() => app.execute(`
     return document.querySelector('[data-testid="recipe-detail"], [data-testid="recipe-not-found"]')?.dataset.testid;`),
   { what: `recipe ${id}` });
@@ -117,108 +126,108 @@ after(async () => {
   await display?.stop();
 });
 
-describe("reading without a network", () => {
-  test("online, the member reads the list, the favourites and two recipes", async () => {
-    app = await startApp({ display, dataHome, network });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-    await signInThroughForm(app, member);
-    await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the recipe list" });
+// Top-level tests, each with its own time limit; they run in order and build on each other.
+test("online, the member reads the list, the favourites and two recipes", async () => {
+  app = await startApp({ display, dataHome, network });
+  await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
+  await signInThroughForm(app, member);
+  await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the recipe list" });
 
-    await open("/favorites", "/favorites");
-    await waitFor(async () => JSON.stringify(await cardTitles()) === JSON.stringify([favorite.title]), { what: "the favourites" });
-    for (const recipe of [favorite, opened]) assert.equal(await openRecipe(recipe.id), "recipe-detail");
+  await goTo("/favorites", "/favorites");
+  await waitFor(async () => JSON.stringify(await cardTitles()) === JSON.stringify([favorite.title]), { what: "the favourites" });
+  for (const recipe of [favorite, opened]) assert.equal(await openRecipe(recipe.id, goTo), "recipe-detail");
 
-    // The photos are fetched for the copy in the background.
-    const wanted = [`photo:${favorite.image_path}`, `photo:${opened.image_path}`, `recipe:${favorite.id}`, `recipe:${opened.id}`];
-    let keys = [];
-    await waitFor(async () => {
-      keys = await keptKeys();
-      return wanted.every((key) => keys.includes(key));
-    }, { what: "the recipes and photos in the copy", timeout: 30000 }).catch((e) => assert.fail(`${e.message}: ${JSON.stringify(keys)}`));
-    assert.equal(await bannerShown(), null);
-  });
+  // The copy is written, and the photos fetched for it, in the background.
+  const wanted = [`member:${member.id}:favorites`, `photo:${favorite.image_path}`, `photo:${opened.image_path}`,
+    `recipe:${favorite.id}`, `recipe:${opened.id}`];
+  let keys = [];
+  await waitFor(async () => {
+    keys = await keptKeys();
+    return wanted.every((key) => keys.includes(key));
+  }, { what: "the recipes and photos in the copy", timeout: 30000 }).catch((e) => assert.fail(`${e.message}: ${JSON.stringify(keys)}`));
+  assert.equal(await bannerShown(), null);
+});
 
-  test("after a restart without the backend, the app shows the copy with the banner", async () => {
-    await app.stop();
-    app = null;
-    await emulator.stop();
-    app = await startApp({ display, dataHome, network });
+test("after a restart without the backend, the app shows the copy with the banner", async () => {
+  await app.stop();
+  app = null;
+  await emulator.stop();
+  app = await startApp({ display, dataHome, network });
 
-    // Still signed in, the list from the copy, and the banner under the header.
-    await waitForPage(app, { path: "/", member: true }, "the member's start");
-    await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the list from the copy" });
-    assert.equal(await waitFor(bannerShown, { what: "the banner" }), OFFLINE_BANNER);
-    const banner = await app.execute(`
-      const b = document.querySelector('[data-testid="offline-banner"]').getBoundingClientRect();
-      return { top: Math.round(b.top), headerBottom: Math.round(document.querySelector("header").getBoundingClientRect().bottom) };`);
-    assert.equal(banner.top, banner.headerBottom);
-    assert.deepEqual((await pageState(app)).toasts, []);
+  // Still signed in, the list from the copy, and the banner under the header.
+  await waitForPage(app, { path: "/", member: true }, "the member's start");
+  await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the list from the copy" });
+  assert.equal(await waitFor(bannerShown, { what: "the banner" }), OFFLINE_BANNER);
+  const banner = await app.execute(`
+    const b = document.querySelector('[data-testid="offline-banner"]').getBoundingClientRect();
+    return { top: Math.round(b.top), headerBottom: Math.round(document.querySelector("header").getBoundingClientRect().bottom) };`);
+  assert.equal(banner.top, banner.headerBottom);
+  assert.deepEqual((await pageState(app)).toasts, []);
 
-    // Search works over the copy: the favourite's title finds it, a word nothing holds finds nothing.
-    const all = (await cardTitles()).length;
-    await typeInto(app, "[data-search-input]", favorite.title);
-    const found = await waitFor(async () => {
-      const titles = await cardTitles();
-      return titles.includes(favorite.title) && titles.length < all && titles;
-    }, { what: `the search for "${favorite.title}"` });
-    assert.ok(found.length >= 1);
-    await typeInto(app, "[data-search-input]", "Zzyzxnichtsdergleichen");
-    await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="browser-empty"]'))`), { what: "no match" });
-    await typeInto(app, "[data-search-input]", favorite.title);
-    await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the favourite found again" });
-    await saveScreenshot(app, "offline-list.png");
+  // Search works over the copy: the favourite's title finds it, a word nothing holds finds nothing.
+  const all = (await cardTitles()).length;
+  await typeInto(app, "[data-search-input]", favorite.title);
+  const found = await waitFor(async () => {
+    const titles = await cardTitles();
+    return titles.includes(favorite.title) && titles.length < all && titles;
+  }, { what: `the search for "${favorite.title}"` });
+  assert.ok(found.length >= 1);
+  await typeInto(app, "[data-search-input]", "Zzyzxnichtsdergleichen");
+  await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="browser-empty"]'))`), { what: "no match" });
+  await typeInto(app, "[data-search-input]", favorite.title);
+  await waitFor(async () => (await cardTitles()).includes(favorite.title), { what: "the favourite found again" });
+  await saveScreenshot(app, "offline-list.png");
 
-    await open("/favorites", "/favorites");
-    await waitFor(async () => JSON.stringify(await cardTitles()) === JSON.stringify([favorite.title]), { what: "the favourites from the copy" });
-  });
+  await open("/favorites", "/favorites");
+  await waitFor(async () => JSON.stringify(await cardTitles()) === JSON.stringify([favorite.title]), { what: "the favourites from the copy" });
+});
 
-  test("offline, a favourite opens with its photo from the copy and scales", async () => {
-    assert.equal(await openRecipe(favorite.id), "recipe-detail");
-    const photo = await waitFor(() => app.execute(`
-      const img = document.querySelector('[data-testid="recipe-photo"]');
-      return img && img.complete && img.naturalWidth > 0 && img.getAttribute("src");`), { what: "the photo" });
-    assert.match(photo, /^blob:/);
-    assert.equal(await bannerShown(), OFFLINE_BANNER);
+test("offline, a favourite opens with its photo from the copy and scales", async () => {
+  assert.equal(await openRecipe(favorite.id), "recipe-detail");
+  const photo = await waitFor(() => app.execute(`
+    const img = document.querySelector('[data-testid="recipe-photo"]');
+    return img && img.complete && img.naturalWidth > 0 && img.getAttribute("src");`), { what: "the photo" });
+  assert.match(photo, /^blob:/);
+  assert.equal(await bannerShown(), OFFLINE_BANNER);
 
-    const before = await detailLines();
-    assert.equal(before.servings, String(favorite.servings));
-    await app.click(await app.find('[data-slot="number-stepper"] button[aria-label$="erhöhen"]'));
-    await waitFor(async () => (await detailLines()).servings === String(favorite.servings + 1), { what: "one serving more" });
-    const after = await detailLines();
-    assert.equal(after.lines.length, before.lines.length);
-    assert.notDeepEqual(after.lines, before.lines);
-    await saveScreenshot(app, "offline-detail.png");
-  });
+  const before = await detailLines();
+  assert.equal(before.servings, String(favorite.servings));
+  await app.click(await app.find('[data-slot="number-stepper"] button[aria-label$="erhöhen"]'));
+  await waitFor(async () => (await detailLines()).servings === String(favorite.servings + 1), { what: "one serving more" });
+  const after = await detailLines();
+  assert.equal(after.lines.length, before.lines.length);
+  assert.notDeepEqual(after.lines, before.lines);
+  await saveScreenshot(app, "offline-detail.png");
+});
 
-  test("offline, marking a favourite is refused at once and changes nothing; a recipe never opened is not found", async () => {
-    assert.equal(await openRecipe(opened.id), "recipe-detail");
-    const button = '[data-testid="favorite-button"]';
-    assert.equal(await app.execute(`return document.querySelector(arguments[0]).dataset.favorited`, button), "false");
-    await app.click(await app.find(button));
-    await waitForToast(app, OFFLINE_REFUSAL);
-    assert.equal(await app.execute(`return document.querySelector(arguments[0]).dataset.favorited`, button), "false");
+test("offline, marking a favourite is refused at once and changes nothing; a recipe never opened is not found", async () => {
+  assert.equal(await openRecipe(opened.id), "recipe-detail");
+  const button = '[data-testid="favorite-button"]';
+  assert.equal(await app.execute(`return document.querySelector(arguments[0]).dataset.favorited`, button), "false");
+  await app.click(await app.find(button));
+  await waitForToast(app, OFFLINE_REFUSAL);
+  assert.equal(await app.execute(`return document.querySelector(arguments[0]).dataset.favorited`, button), "false");
 
-    const never = "00000000-0000-4000-8000-00000000abcd";
-    assert.equal(await openRecipe(never), "recipe-not-found");
-    assert.equal(await bannerShown(), OFFLINE_BANNER);
-  });
+  const never = "00000000-0000-4000-8000-00000000abcd";
+  assert.equal(await openRecipe(never), "recipe-not-found");
+  assert.equal(await bannerShown(), OFFLINE_BANNER);
+});
 
-  test("back online, the banner goes and a recipe added meanwhile appears", async () => {
-    await open("/", "/");
-    await waitFor(bannerShown, { what: "the banner" });
+test("back online, the banner goes and a recipe added meanwhile appears", async () => {
+  await open("/", "/");
+  await waitFor(bannerShown, { what: "the banner" });
 
-    // The backend comes back, another member adds a recipe, and only then does the app reach it.
-    network.backendTo(null);
-    emulator = await startEmulator({ dataDir: emulator.dataDir, port: emulator.port });
-    const title = `Lagerfeuer-Eintopf ${Date.now()}`;
-    await createRecipe(emulator.url, author, { title, ingredients: [[500, "g", "Linsen"]] });
-    network.backendTo(emulator.port);
+  // The backend comes back, another member adds a recipe, and only then does the app reach it.
+  network.backendTo(null);
+  emulator = await startEmulator({ dataDir: emulator.dataDir, port: emulator.port });
+  const title = `Lagerfeuer-Eintopf ${Date.now()}`;
+  await createRecipe(emulator.url, author, { title, ingredients: [[500, "g", "Linsen"]] });
+  network.backendTo(emulator.port);
 
-    await waitFor(async () => (await bannerShown()) === null, { what: "the banner to go", timeout: 15000 });
-    await waitFor(async () => (await cardTitles()).includes(title), { what: "the new recipe", timeout: 15000 });
-    assert.deepEqual((await pageState(app)).toasts, []);
+  await waitFor(async () => (await bannerShown()) === null, { what: "the banner to go", timeout: 15000 });
+  await waitFor(async () => (await cardTitles()).includes(title), { what: "the new recipe", timeout: 15000 });
+  assert.deepEqual((await pageState(app)).toasts, []);
 
-    // Nothing was sent for the refused mark.
-    assert.deepEqual(await storedFavorites(), [favorite.id]);
-  });
+  // Nothing was sent for the refused mark.
+  assert.deepEqual(await storedFavorites(), [favorite.id]);
 });
