@@ -194,7 +194,7 @@ describe("loadRecipes", () => {
   it("asks nothing for an empty plan", async () => {
     store = restart();
     ["r1", "r2", "r3"].forEach((id) => store.getState().removeRecipe(id));
-    expect(await store.getState().loadRecipes()).toEqual({ recipes: [], removed: [] });
+    expect(await store.getState().loadRecipes()).toEqual({ recipes: [], removed: [], unavailable: [] });
     expect(fake.calls).toEqual([]);
   });
 });

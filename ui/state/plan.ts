@@ -2,13 +2,16 @@
 // how many servings, and which lines of the shopping list are ticked off.
 // It is kept in local storage under a key of its own, survives a restart and
 // does not depend on who is signed in. Loading the planned recipes drops the
-// ones that were deleted meanwhile.
+// ones that were deleted meanwhile. Without a connection they come from the
+// offline copy, and the ones it does not hold stay planned: being out of
+// reach is no sign that a recipe was deleted.
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { createJSONStorage, persist, type StateStorage } from "zustand/middleware";
 import { backend } from "@ui/backend/instance";
-import type { Id, Recipe } from "@ui/backend/records";
+import type { Id, Recipe, RecipeDetailRow } from "@ui/backend/records";
 import { RecipeDetailSelect } from "@ui/backend/selects";
 import type { StoreClient } from "./client";
+import { appOffline, attempt, isUnanswered, type OfflineCopy, type OfflineSupport } from "./offline";
 import { withRowsInOrder, type RecipeWithRows } from "./recipes";
 
 /** The local-storage key of the plan. */
@@ -22,12 +25,22 @@ export interface PlanEntry {
   title: string;
 }
 
+/** A planned recipe that could not be read: the service is out of reach and the offline copy lacks it. */
+export interface UnavailablePlanned {
+  recipeId: Id;
+  /** From the copy of the recipe list where it is listed there, else the title kept in the plan. */
+  title: string;
+  image_path: string | null;
+}
+
 /** What `loadRecipes` found. */
 export interface PlanLoad {
   /** The planned recipes that still exist, in no particular order. */
   recipes: RecipeWithRows[];
   /** The entries dropped because their recipe no longer exists. */
   removed: PlanEntry[];
+  /** Without a connection: the planned recipes the offline copy does not hold; they stay planned. */
+  unavailable: UnavailablePlanned[];
 }
 
 export interface PlanStore {
@@ -49,7 +62,9 @@ export interface PlanStore {
   /**
    * Reads the planned recipes with all their rows in one request, drops the
    * entries whose recipe no longer exists and brings the kept titles up to
-   * date. Raises the service's error and then changes nothing.
+   * date; the recipes read are kept in the offline copy. Without a
+   * connection they come from that copy, and the plan is left as it is.
+   * Raises the service's error and then changes nothing.
    */
   loadRecipes(): Promise<PlanLoad>;
 }
@@ -88,7 +103,28 @@ export function readStoredPlan(stored: unknown): StoredPlan {
   return plan;
 }
 
-export function createPlanStore(client: StoreClient, storage: () => StateStorage): PlanStoreHook {
+/**
+ * The planned recipes as the offline copy holds them; the ones it lacks are
+ * named from its recipe list where they are listed there.
+ */
+async function loadFromCopy(copy: OfflineCopy, requested: readonly PlanEntry[]): Promise<PlanLoad> {
+  const recipes: RecipeWithRows[] = [];
+  const missing: PlanEntry[] = [];
+  for (const entry of requested) {
+    const row = await copy.recipe(entry.recipeId);
+    if (row) recipes.push(withRowsInOrder(row));
+    else missing.push(entry);
+  }
+  const listed = missing.length > 0 ? ((await copy.recipeList()) ?? []) : [];
+  const unavailable = missing.map((entry): UnavailablePlanned => {
+    const row = listed.find((r) => r.id === entry.recipeId);
+    return { recipeId: entry.recipeId, title: row?.title ?? entry.title, image_path: row?.image_path ?? null };
+  });
+  return { recipes, removed: [], unavailable };
+}
+
+/** With `offline`, the planned recipes read are kept in the offline copy and read from it while the service is out of reach. */
+export function createPlanStore(client: StoreClient, storage: () => StateStorage, offline?: OfflineSupport): PlanStoreHook {
   return create<PlanStore>()(
     persist(
       (set, get) => ({
@@ -136,16 +172,24 @@ export function createPlanStore(client: StoreClient, storage: () => StateStorage
 
         async loadRecipes() {
           const requested = get().entries;
-          if (requested.length === 0) return { recipes: [], removed: [] };
-          const { data, error } = await client
-            .from("recipes")
-            .select(RecipeDetailSelect)
-            .in(
-              "id",
-              requested.map((entry) => entry.recipeId),
-            );
-          if (error) throw error;
-          const recipes = (data ?? []).map(withRowsInOrder);
+          if (requested.length === 0) return { recipes: [], removed: [], unavailable: [] };
+          const { data, error } = await attempt(offline, () =>
+            client
+              .from("recipes")
+              .select(RecipeDetailSelect)
+              .in(
+                "id",
+                requested.map((entry) => entry.recipeId),
+              ),
+          );
+          if (error) {
+            // Where the device keeps no copy, a read without an answer fails as any other.
+            if (offline?.copy && isUnanswered(error)) return loadFromCopy(offline.copy, requested);
+            throw error;
+          }
+          const rows: RecipeDetailRow[] = data ?? [];
+          for (const row of rows) void offline?.copy?.keepRecipe(row);
+          const recipes = rows.map(withRowsInOrder);
           const titles = new Map(recipes.map((recipe) => [recipe.id, recipe.title]));
           // Recipes are readable by everybody, so one that did not come back is gone.
           const removed = requested.filter((entry) => !titles.has(entry.recipeId));
@@ -158,7 +202,7 @@ export function createPlanStore(client: StoreClient, storage: () => StateStorage
                 return title !== undefined && title !== entry.title ? { ...entry, title } : entry;
               }),
           });
-          return { recipes, removed };
+          return { recipes, removed, unavailable: [] };
         },
       }),
       {
@@ -173,4 +217,4 @@ export function createPlanStore(client: StoreClient, storage: () => StateStorage
 }
 
 /** The application-wide cooking plan, in the web view's local storage. */
-export const usePlanStore: PlanStoreHook = createPlanStore(backend, () => window.localStorage);
+export const usePlanStore: PlanStoreHook = createPlanStore(backend, () => window.localStorage, appOffline);

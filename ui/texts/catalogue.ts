@@ -341,6 +341,8 @@ export const catalogue = {
     removedPlural: "{{count}} Rezepte wurden gelöscht und aus dem Kochplan entfernt.",
     shoppingTitle: "Einkaufsliste",
     shoppingEmpty: "Die geplanten Rezepte haben keine Zutaten.",
+    unavailableOffline: "Offline nicht verfügbar",
+    shoppingIncomplete: "Offline fehlen hier die Zutaten von: {{recipes}}",
     sources: "aus {{recipes}}",
     copy: "Als Text kopieren",
     copied: "Einkaufsliste kopiert",

@@ -3,9 +3,17 @@ import { Link } from "react-router";
 import { ClipboardCopyIcon, PrinterIcon, RotateCcwIcon, Trash2Icon } from "lucide-react";
 import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
-import { publicRecipeImageUrl } from "@ui/backend/storage";
 import { Button, Card, Checkbox, NumberStepper } from "@ui/elements";
-import { usePlanStore, type PlanEntry, type PlanLoad, type RecipeWithRows } from "@ui/state";
+import {
+  onReconnect,
+  useConnectionStore,
+  usePlanStore,
+  useRecipePhoto,
+  type PlanEntry,
+  type PlanLoad,
+  type RecipeWithRows,
+  type UnavailablePlanned,
+} from "@ui/state";
 import { RecipeContent } from "@ui/screens/recipes/RecipeContent";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
@@ -48,31 +56,38 @@ function announceRemoved(removed: PlanLoad["removed"]) {
  * list summed over all of them with lines to tick off, copying the list as
  * text, and printing the list followed by each recipe. The plan itself is
  * kept by the plan store; the recipes are this screen's own copies, loaded
- * when it opens.
+ * when it opens, and quietly again when a lost connection comes back.
+ * Offline, the recipes the offline copy lacks stay planned and are named as
+ * missing from the shopping list.
  */
 export function PlanScreen() {
   const entries = usePlanStore((s) => s.entries);
   const ticked = usePlanStore((s) => s.ticked);
   const [recipes, setRecipes] = useState<ReadonlyMap<Id, RecipeWithRows>>(new Map());
+  const [unavailable, setUnavailable] = useState<ReadonlyMap<Id, UnavailablePlanned>>(new Map());
   const [status, setStatus] = useState<Status>("loading");
-  const [attempt, setAttempt] = useState(0);
+  // A quiet attempt keeps what is shown until its answer is in, and keeps it when it fails.
+  const [attempt, setAttempt] = useState({ count: 0, quiet: false });
+
+  useEffect(() => onReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true }))), []);
 
   useEffect(() => {
     // An answer for a screen that has closed, or been asked again, is dropped.
     let current = true;
-    setStatus("loading");
+    if (!attempt.quiet) setStatus("loading");
     usePlanStore
       .getState()
       .loadRecipes()
       .then(
-        ({ recipes: loaded, removed }) => {
+        ({ recipes: loaded, removed, unavailable: missing }) => {
           if (!current) return;
           setRecipes(new Map(loaded.map((recipe) => [recipe.id, recipe])));
+          setUnavailable(new Map(missing.map((recipe) => [recipe.recipeId, recipe])));
           setStatus("loaded");
           announceRemoved(removed);
         },
         () => {
-          if (current) setStatus("failed");
+          if (current && !attempt.quiet) setStatus("failed");
         },
       );
     return () => {
@@ -101,8 +116,15 @@ export function PlanScreen() {
     [planned],
   );
 
+  const missing = useMemo(
+    () => entries.flatMap((entry) => unavailable.get(entry.recipeId) ?? []),
+    [entries, unavailable],
+  );
+  // The list is shown once every planned recipe is either read or known to be
+  // out of reach; it is complete (for ticks and printing) when all are read.
+  const listed = status === "loaded" && planned.length + missing.length === entries.length;
   // Ticks of lines that left the list (their recipe was removed) go with them.
-  const complete = status === "loaded" && planned.length === entries.length;
+  const complete = listed && missing.length === 0;
   useEffect(() => {
     if (complete) usePlanStore.getState().keepTicks(groups.flatMap((group) => group.lines.map((line) => line.key)));
   }, [complete, groups]);
@@ -139,7 +161,12 @@ export function PlanScreen() {
             <h2 className="px-6 text-lg font-semibold">{t("plan.recipesTitle")}</h2>
             <ul className="flex flex-col divide-y px-6">
               {entries.map((entry) => (
-                <PlannedRecipe key={entry.recipeId} entry={entry} recipe={recipes.get(entry.recipeId)} />
+                <PlannedRecipe
+                  key={entry.recipeId}
+                  entry={entry}
+                  recipe={recipes.get(entry.recipeId) ?? unavailable.get(entry.recipeId)}
+                  unavailable={!recipes.has(entry.recipeId) && unavailable.has(entry.recipeId)}
+                />
               ))}
             </ul>
           </Card>
@@ -148,14 +175,14 @@ export function PlanScreen() {
           {status === "failed" && (
             <div data-testid="plan-load-failed" className="flex flex-col items-center gap-3 py-6 text-center print:hidden">
               <p className="text-muted-foreground">{t("plan.loadFailed")}</p>
-              <Button variant="outline" onClick={() => setAttempt((n) => n + 1)}>
+              <Button variant="outline" onClick={() => setAttempt((a) => ({ count: a.count + 1, quiet: false }))}>
                 {t("plan.retry")}
               </Button>
             </div>
           )}
-          {complete && (
+          {listed && (
             <>
-              <ShoppingList groups={groups} ticked={ticked} onCopy={() => void copy()} />
+              <ShoppingList groups={groups} ticked={ticked} missing={missing} onCopy={() => void copy()} />
               {/* On paper each recipe follows the list on pages of its own. */}
               <div className="hidden print:block">
                 {planned.map(({ entry, recipe }) => (
@@ -172,25 +199,51 @@ export function PlanScreen() {
   );
 }
 
-/** One planned recipe: thumbnail and title linking to it, its servings, and removing it from the plan. */
-function PlannedRecipe({ entry, recipe }: { entry: PlanEntry; recipe: RecipeWithRows | undefined }) {
+/**
+ * One planned recipe: thumbnail and title linking to it, its servings, and
+ * removing it from the plan. An `unavailable` one (offline, not in the
+ * offline copy) says so under its title.
+ */
+function PlannedRecipe({
+  entry,
+  recipe,
+  unavailable,
+}: {
+  entry: PlanEntry;
+  recipe: Pick<RecipeWithRows, "title" | "image_path"> | undefined;
+  unavailable: boolean;
+}) {
   const title = recipe?.title ?? entry.title;
   const servingsLabel = t("recipe.detail.servingsLabel");
+  const photo = useRecipePhoto(recipe?.image_path ?? null);
   return (
-    <li data-testid="planned-recipe" data-recipe-id={entry.recipeId} className="flex flex-wrap items-center gap-x-4 gap-y-2 py-3">
+    <li
+      data-testid="planned-recipe"
+      data-recipe-id={entry.recipeId}
+      data-unavailable={unavailable || undefined}
+      className="flex flex-wrap items-center gap-x-4 gap-y-2 py-3"
+    >
       <Link to={`/recipes/${entry.recipeId}`} className="flex min-w-0 flex-1 items-center gap-3 rounded-md hover:underline">
-        {recipe?.image_path ? (
+        {photo.src ? (
           <img
             data-testid="planned-photo"
-            src={publicRecipeImageUrl(recipe.image_path)}
+            src={photo.src}
             alt=""
             className="aspect-video w-20 shrink-0 rounded-md object-cover"
+            onError={photo.broken}
           />
         ) : (
           <span aria-hidden className="aspect-video w-20 shrink-0 rounded-md bg-muted" />
         )}
-        <span data-testid="planned-title" className="truncate font-medium">
-          {title}
+        <span className="flex min-w-0 flex-col">
+          <span data-testid="planned-title" className="truncate font-medium">
+            {title}
+          </span>
+          {unavailable && (
+            <span data-testid="planned-unavailable" className="text-sm text-muted-foreground">
+              {t("plan.unavailableOffline")}
+            </span>
+          )}
         </span>
       </Link>
       <div className="flex items-center gap-2">
@@ -216,8 +269,22 @@ function PlannedRecipe({ entry, recipe }: { entry: PlanEntry; recipe: RecipeWith
   );
 }
 
-/** The summed shopping list: lines to tick off, grouped by ingredient, each naming its recipes. */
-function ShoppingList({ groups, ticked, onCopy }: { groups: ShoppingGroup[]; ticked: readonly string[]; onCopy: () => void }) {
+/**
+ * The summed shopping list: lines to tick off, grouped by ingredient, each
+ * naming its recipes; and the recipes whose ingredients it lacks because
+ * they can't be read offline.
+ */
+function ShoppingList({
+  groups,
+  ticked,
+  missing,
+  onCopy,
+}: {
+  groups: ShoppingGroup[];
+  ticked: readonly string[];
+  missing: readonly UnavailablePlanned[];
+  onCopy: () => void;
+}) {
   return (
     <Card data-testid="shopping-list" className="gap-4 print:border-0 print:py-0 print:shadow-none">
       <div className="flex flex-wrap items-center justify-between gap-2 px-6 print:px-0">
@@ -239,8 +306,13 @@ function ShoppingList({ groups, ticked, onCopy }: { groups: ShoppingGroup[]; tic
           </Button>
         </div>
       </div>
+      {missing.length > 0 && (
+        <p data-testid="shopping-incomplete" className="px-6 text-sm text-muted-foreground print:px-0">
+          {t("plan.shoppingIncomplete", { recipes: missing.map((recipe) => recipe.title).join(", ") })}
+        </p>
+      )}
       {groups.length === 0 ? (
-        <p className="px-6 text-muted-foreground">{t("plan.shoppingEmpty")}</p>
+        missing.length === 0 && <p className="px-6 text-muted-foreground">{t("plan.shoppingEmpty")}</p>
       ) : (
         <ul className="flex flex-col divide-y px-6 print:px-0">
           {groups.map((group) => (

@@ -1,17 +1,21 @@
 // Reading without a network, from the stores' side: the connection state and
 // its signals, reads given up when the connection is lost, the stores
 // answering from the copy when no answer comes (and not when the service
-// refuses), every write refused offline without a request, and the session
-// kept when its renewal finds no network.
+// refuses), the cooking plan's recipes read from the copy without losing
+// the ones it lacks, every write refused offline without a request, and the
+// session kept when its renewal finds no network.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackendError } from "@ui/backend/errors";
 import type { RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
 import { createTestClient } from "@ui/backend/testing";
 import { createCommentStore } from "../comments";
 import { createFavoritesStore } from "../favorites";
+import { createPlanStore } from "../plan";
 import { createRecipeStore, type RecipeFormValues } from "../recipes";
 import { createSessionStore, INITIALIZE_FALLBACK_MS } from "../session";
-import { createFakeClient, deferred, listEntry, member, refusal, sessionOf, settle, type FakeClient } from "../testing";
+import {
+  createFakeClient, deferred, detailRow as rowWithIngredients, listEntry, member, refusal, sessionOf, settle, type FakeClient,
+} from "../testing";
 import { createConnectionStore, followNetworkSignals, onReconnect, type ConnectionStoreHook, type ProbeTimers } from "./connection";
 import { createOfflineCopy, type OfflineCopy } from "./copy";
 import { attempt, OfflineRefusal, type OfflineSupport } from "./reads";
@@ -182,6 +186,68 @@ describe("reads without an answer", () => {
     await expect(favorites.getState().fetchFavoriteRecipes()).rejects.toMatchObject({ status: 0 });
     await expect(comments.getState().fetchComments("r1")).rejects.toMatchObject({ status: 0 });
     expect(favorites.getState().favoriteRecipes).toEqual([]);
+  });
+});
+
+describe("the cooking plan without an answer", () => {
+  const SUPPE = rowWithIngredients("r1", "Linsensuppe", [[500, "g", "Linsen"]], { image_path: "u/suppe.png" });
+  const PFANNKUCHEN = rowWithIngredients("r2", "Pfannkuchen", [[250, "g", "Mehl"]]);
+
+  function planned() {
+    const saved = new Map<string, string>();
+    const plan = createPlanStore(fake.client, () => ({
+      getItem: (name) => saved.get(name) ?? null,
+      setItem: (name, value) => void saved.set(name, value),
+      removeItem: (name) => void saved.delete(name),
+    }), offline);
+    plan.getState().addRecipe({ id: "r1", title: "Linsensuppe" }, 20);
+    plan.getState().addRecipe({ id: "r2", title: "Pfannkuchen" }, 10);
+    return plan;
+  }
+
+  it("keeps the planned recipes read; without an answer it gives them from the copy and keeps those the copy lacks planned", async () => {
+    const plan = planned();
+    fake.on({ kind: "select", target: "recipes" }, { data: [SUPPE, PFANNKUCHEN], error: null });
+    await plan.getState().loadRecipes();
+    await copy.idle();
+    expect(await copy.recipe("r1")).toEqual(SUPPE);
+    expect(await copy.photo("u/suppe.png")).toBeDefined();
+    // A recipe planned later whose details the copy lacks, though the list holds it.
+    plan.getState().addRecipe({ id: "r3", title: "Titel im Plan" }, 4);
+    await copy.keepRecipeList([{ ...listRow("r3"), title: "Titel der Liste", image_path: "u/r3.png" }]);
+
+    loseNetwork();
+    const before = fake.calls.length;
+    const load = await plan.getState().loadRecipes();
+    expect(load.recipes.map((r) => [r.id, r.ingredients.map((i) => i.name)])).toEqual([["r1", ["Linsen"]], ["r2", ["Mehl"]]]);
+    expect(load.removed).toEqual([]);
+    expect(load.unavailable).toEqual([{ recipeId: "r3", title: "Titel der Liste", image_path: "u/r3.png" }]);
+    expect(plan.getState().entries.map((e) => [e.recipeId, e.servings, e.title])).toEqual([
+      ["r1", 20, "Linsensuppe"],
+      ["r2", 10, "Pfannkuchen"],
+      ["r3", 4, "Titel im Plan"],
+    ]);
+    expect(fake.calls).toHaveLength(before + 1);
+  });
+
+  it("offline, asks nothing and names a recipe neither opened nor listed by the title in the plan; a refusal is still raised", async () => {
+    const plan = planned();
+    plan.getState().addRecipe({ id: "r3", title: "Titel im Plan" }, 4);
+    await copy.keepRecipe(SUPPE);
+    connection.getState().unreachable();
+    const load = await plan.getState().loadRecipes();
+    expect(fake.calls).toEqual([]);
+    expect(load.recipes.map((r) => r.id)).toEqual(["r1"]);
+    expect(load.unavailable.map((u) => [u.recipeId, u.title, u.image_path])).toEqual([
+      ["r2", "Pfannkuchen", null],
+      ["r3", "Titel im Plan", null],
+    ]);
+    expect(plan.getState().entries).toHaveLength(3);
+
+    connection.getState().reachable();
+    fake.on({ kind: "select", target: "recipes" }, { data: null, error: refusal("down", 503) });
+    await expect(plan.getState().loadRecipes()).rejects.toMatchObject({ status: 503 });
+    expect(plan.getState().entries).toHaveLength(3);
   });
 });
 
