@@ -1,5 +1,5 @@
 // Helpers for journeys through the interface in the real window (on top of
-// webdriver.mjs): where the page is, typing, files, the user menu,
+// webdriver.mjs): where the page is, typing, files, the user menu, printing,
 // notifications, screenshots, and the test run's emulator for arranging and
 // reading back data over HTTP.
 //
@@ -16,7 +16,7 @@
 // their own, so that the demo data other journeys read stays as seeded.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { elementRef, findWindows, tempDir, waitFor } from "./webdriver.mjs";
 
@@ -261,4 +261,30 @@ export async function chooseServings(app, servings, within = "main") {
   await sendKeysTo(app, `${within} [data-slot="number-stepper-entry"]`, `${KEY.backspace.repeat(6)}${servings}${KEY.enter}`);
   await waitFor(() => app.execute(`return document.querySelector(arguments[0])?.textContent === arguments[1]`,
     `${within} [data-slot="number-stepper-value"]`, String(servings)), { what: `${servings} servings` });
+}
+
+/**
+ * Clicks the first element matching `css` after scrolling it to the middle
+ * of the window, clear of the sticky header above and the notifications in
+ * the bottom corner.
+ */
+export async function clickCentered(app, css) {
+  await app.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, css);
+  await app.click(await app.find(css));
+}
+
+/** The text of a printed PDF, page by page; ligatures (the font's "ﬄ" in "offline") as their letters. */
+export function pdfPages(file) {
+  const info = execFileSync("pdfinfo", [file], { encoding: "utf8" });
+  const pages = Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]);
+  return Array.from({ length: pages }, (_, i) =>
+    execFileSync("pdftotext", ["-f", String(i + 1), "-l", String(i + 1), "-layout", file, "-"], { encoding: "utf8" }).normalize("NFKC"));
+}
+
+/** Presses a print button and waits for the PDF the test build writes (whole, under its final name). */
+export async function printInto(app, file, button) {
+  rmSync(file, { force: true });
+  await clickCentered(app, button);
+  await waitFor(() => existsSync(file), { what: `the PDF ${file}`, timeout: 30000 });
+  return pdfPages(file);
 }

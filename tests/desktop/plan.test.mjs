@@ -9,12 +9,11 @@
 // fresh member of its own.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { findWindows, newDataHome, sendKeys, startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  api, chooseServings, createRecipe, load, newMember, openRecipe, saveScreenshot, sharedEmulator, waitForPage, waitForToast,
+  api, chooseServings, clickCentered, createRecipe, load, newMember, openRecipe, printInto, saveScreenshot, sharedEmulator,
+  waitForPage, waitForToast,
 } from "./interface.mjs";
 
 // Seeded recipes (supabase/seed.sql names them by number), both for 4 servings
@@ -83,16 +82,6 @@ function planState(app) {
     };`);
 }
 
-/**
- * Clicks the first element matching `css` after scrolling it to the middle
- * of the window, clear of the sticky header above and the notifications in
- * the bottom corner.
- */
-async function clickCentered(app, css) {
-  await app.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, css);
-  await app.click(await app.find(css));
-}
-
 /** Opens /plan through the header and waits until its recipes are loaded. */
 async function openPlan(app) {
   await app.click(await app.find('header [data-testid="plan-link"]'));
@@ -108,22 +97,6 @@ async function planFromDetail(app, id, servings) {
   assert.equal(await openRecipe(app, id), "recipe-detail");
   await chooseServings(app, servings);
   await clickCentered(app, '[data-testid="add-to-plan"]');
-}
-
-/** The text of a printed PDF, page by page. */
-function pdfPages(file) {
-  const info = execFileSync("pdfinfo", [file], { encoding: "utf8" });
-  const pages = Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]);
-  return Array.from({ length: pages }, (_, i) =>
-    execFileSync("pdftotext", ["-f", String(i + 1), "-l", String(i + 1), "-layout", file, "-"], { encoding: "utf8" }));
-}
-
-/** Presses a print button and waits for the PDF the test build writes (whole, under its final name). */
-async function printInto(app, file, button) {
-  rmSync(file, { force: true });
-  await clickCentered(app, button);
-  await waitFor(() => existsSync(file), { what: `the PDF ${file}`, timeout: 30000 });
-  return pdfPages(file);
 }
 
 before(async () => {
