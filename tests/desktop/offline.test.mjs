@@ -3,8 +3,10 @@
 // started again, offline from its first request. It shows the copy kept on
 // the device (list with search, favourites, a favourite with its photo,
 // scaling), the offline banner, the not-found text for a recipe never
-// opened, and refuses a favourite mark without sending it. Once the backend
-// is back, the banner goes and a recipe added meanwhile appears.
+// opened, and refuses a favourite mark without sending it. The cooking plan
+// still takes a recipe, shows its recipes from the copy (one the copy lacks
+// stays planned) and prints without the banner. Once the backend is back,
+// the banner goes and a recipe added meanwhile appears.
 //
 // The test build talks to a fixed loopback port where the test run's shared
 // emulator answers; stopping that one would break the other files. So the
@@ -14,13 +16,19 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startEmulator } from "../emulator/helpers.mjs";
 import { privateNetwork } from "./private-network.mjs";
-import { newDataHome, startApp, startDisplay, waitFor } from "./webdriver.mjs";
+import { join } from "node:path";
+import { newDataHome, startApp, startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  api, createRecipe, load, newMember, pageState, saveScreenshot, signInThroughForm, typeInto, waitForPage, waitForToast,
+  api, clickCentered, createRecipe, load, newMember, pageState, printInto, saveScreenshot, signInThroughForm, typeInto,
+  waitForPage, waitForToast,
 } from "./interface.mjs";
 
 const OFFLINE_BANNER = "Du bist offline";
 const OFFLINE_REFUSAL = "Diese Funktion ist offline nicht verfügbar.";
+/** An id no recipe has. */
+const NEVER = "00000000-0000-4000-8000-00000000abcd";
+/** Where the offline app prints to (test builds print into a PDF file when told one). */
+const PDF = join(tempDir("kg-offline-print-"), "printed.pdf");
 /** The loopback port the test build of the app talks to. */
 const APP_BACKEND_PORT = Number(new URL(process.env.KG_EMULATOR_URL ?? `http://127.0.0.1:${process.env.KG_EMULATOR_PORT ?? 54329}`).port);
 
@@ -152,7 +160,7 @@ test("after a restart without the backend, the app shows the copy with the banne
   await app.stop();
   app = null;
   await emulator.stop();
-  app = await startApp({ display, dataHome, network });
+  app = await startApp({ display, dataHome, network, args: [`--print-to-pdf=${PDF}`] });
 
   // Still signed in, the list from the copy, and the banner under the header.
   await waitForPage(app, { path: "/", member: true }, "the member's start");
@@ -208,8 +216,57 @@ test("offline, marking a favourite is refused at once and changes nothing; a rec
   await waitForToast(app, OFFLINE_REFUSAL);
   assert.equal(await app.execute(`return document.querySelector(arguments[0]).dataset.favorited`, button), "false");
 
-  const never = "00000000-0000-4000-8000-00000000abcd";
-  assert.equal(await openRecipe(never), "recipe-not-found");
+  assert.equal(await openRecipe(NEVER), "recipe-not-found");
+  assert.equal(await bannerShown(), OFFLINE_BANNER);
+});
+
+/** What /plan shows: its state, the planned recipes (title, whether unavailable), the list's lines, the note on missing ones. */
+const planShown = () => app.execute(`
+  const all = (s) => [...document.querySelectorAll(s)];
+  return {
+    status: document.querySelector('[data-testid="plan"]')?.dataset.status ?? null,
+    recipes: all('[data-testid="planned-recipe"]').map((r) =>
+      [r.querySelector('[data-testid="planned-title"]').textContent, r.dataset.unavailable === "true"]),
+    lines: all('[data-testid="shopping-line"]').length,
+    missing: document.querySelector('[data-testid="shopping-incomplete"]')?.textContent ?? null,
+    printable: document.querySelector('[data-testid="print-plan"]')?.disabled === false,
+  };`);
+
+test("offline, the cooking plan takes a recipe, shows its recipes from the copy and prints without the banner", async () => {
+  // The plan is kept on the device: planning works offline.
+  assert.equal(await openRecipe(favorite.id), "recipe-detail");
+  await clickCentered(app, '[data-testid="add-to-plan"]');
+  await waitForToast(app, "Zum Kochplan hinzugefügt");
+  // Beside it, a recipe planned on this device earlier whose details the copy lacks.
+  await app.execute(`
+    const stored = JSON.parse(localStorage.getItem("kellenglanz-cooking-plan"));
+    stored.state.entries.push({ recipeId: arguments[0], servings: 3, title: "Nie geöffnet" });
+    localStorage.setItem("kellenglanz-cooking-plan", JSON.stringify(stored));`, NEVER);
+
+  await open("/plan", "/plan");
+  let plan = await waitFor(async () => {
+    const shown = await planShown();
+    return shown.status === "loaded" && shown.missing !== null && shown;
+  }, { what: "the plan from the copy" });
+  assert.deepEqual(plan.recipes, [[favorite.title, false], ["Nie geöffnet", true]]);
+  assert.ok(plan.lines > 0);
+  assert.match(plan.missing, /Nie geöffnet/);
+  assert.equal(plan.printable, false);
+  // Not taken for deleted: no notice, and it stays planned.
+  assert.deepEqual((await pageState(app)).toasts, []);
+  assert.equal(await app.execute(`return JSON.parse(localStorage.getItem("kellenglanz-cooking-plan")).state.entries.length`), 2);
+  await saveScreenshot(app, "offline-plan.png");
+
+  await clickCentered(app, `[data-recipe-id="${NEVER}"] [data-testid="remove-planned"]`);
+  plan = await waitFor(async () => {
+    const shown = await planShown();
+    return shown.printable && shown;
+  }, { what: "the complete plan" });
+  assert.deepEqual(plan.recipes, [[favorite.title, false]]);
+  const printed = (await printInto(app, PDF, '[data-testid="print-plan"]')).join("\n");
+  assert.match(printed, /Einkaufsliste/);
+  assert.ok(printed.includes(favorite.title));
+  assert.doesNotMatch(printed, new RegExp(OFFLINE_BANNER));
   assert.equal(await bannerShown(), OFFLINE_BANNER);
 });
 
