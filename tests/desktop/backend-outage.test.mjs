@@ -1,6 +1,7 @@
 // The app with its backend gone: it shows the frame with its empty and
-// error states instead of a blank window, keeps a signed-in member, and
-// recovers once the backend is back.
+// error states instead of a blank window (or the list it read before, kept
+// on the device), keeps a signed-in member, and recovers once the backend
+// is back.
 //
 // The test build talks to the emulator address it was built with, where the
 // test run's shared emulator answers. So this file runs itself once more in
@@ -123,12 +124,16 @@ if (!INSIDE) {
       await load(app, "/");
       await waitForPage(app, { loading: false, header: true, route: "/", member: true }, "the frame without backend",
         { timeout: 30000 });
-      await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="browser-empty"]'))`),
-        { what: "the empty list" });
+      // The list read before is kept on the device and shown under the offline notice.
+      await waitFor(async () => (await recipeCards()) > 0, { what: "the list kept on the device" });
+      await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="offline-banner"]'))`),
+        { what: "the offline notice" });
 
       await backendUp();
       await load(app, "/");
       await waitFor(async () => (await recipeCards()) > 0, { timeout: 20000, what: "the recipes again" });
+      await waitFor(() => app.execute(`return !document.querySelector('[data-testid="offline-banner"]')`),
+        { timeout: 20000, what: "the offline notice gone" });
       assert.equal((await pageState(app)).member, true, "still signed in");
       assert.equal(await app.url(), `${ORIGIN}/`);
     });
