@@ -5,6 +5,11 @@
 #
 #   logo-compact.png         1181 x 1181, the emblem (page icon, header)
 #   logo-full.png            5000 x 2664, emblem with the lettering
+#   logo-compact-<h>.png,    the same, <h> pixels high, in the sizes in which
+#   logo-full-<h>.png        the interface draws them (1x and 2x of the header's
+#                            2rem and of the 6rem of the cards and the info
+#                            screen), so that the web view decodes a few
+#                            kilobytes instead of megabytes
 #   icons/32x32.png, icons/128x128.png, icons/128x128@2x.png,
 #   icons/icon.icns, icons/icon.ico   application bundle icons
 #   icons/window-icon.rgba   32 x 32 raw RGBA (4096 bytes), the window icon
@@ -44,6 +49,13 @@ convert -size 5000x2664 xc:none \
   -font "$font" -pointsize 560 -fill "$BLACK" -annotate +2450+1480 "Kellen" \
   -fill "$ORANGE" -annotate +2450+2080 "glanz" \
   -depth 8 -define png:color-type=6 -strip logo-full.png
+
+for h in 32 64 96 192; do
+  convert "$tmp/emblem.png" -resize "x$h" -depth 8 -define png:color-type=6 -strip "logo-compact-$h.png"
+done
+for h in 96 192; do
+  convert logo-full.png -resize "x$h" -depth 8 -define png:color-type=6 -strip "logo-full-$h.png"
+done
 
 for s in 16 24 32 48 64 128 256 512 1024; do
   convert "$tmp/emblem.png" -resize "${s}x${s}" -depth 8 -define png:color-type=6 -strip "$tmp/icon-$s.png"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <tuple>
 #include <vector>
 
 #include "asset_handler.hpp"
@@ -81,13 +82,17 @@ TEST(EmbeddedAssets, PolicyHashIsTheHashOfTheServedScript) {
   EXPECT_EQ(hashes[0].size(), 53u);
 }
 
+// The logos in full size and in the sizes the interface draws them in
+// (1x and 2x of 2rem and 6rem high).
+const std::tuple<std::string, unsigned, unsigned> kLogos[] = {
+    {"/logo-compact.png", 1181, 1181}, {"/logo-compact-32.png", 32, 32},  {"/logo-compact-64.png", 64, 64},
+    {"/logo-compact-96.png", 96, 96},  {"/logo-compact-192.png", 192, 192}, {"/logo-full.png", 5000, 2664},
+    {"/logo-full-96.png", 180, 96},    {"/logo-full-192.png", 360, 192},
+};
+
 TEST(EmbeddedAssets, LogosAreRgbaPngsOfTheirSizes) {
   const auto handler = realHandler();
-  const std::tuple<std::string, unsigned, unsigned> logos[] = {
-      {"/logo-compact.png", 1181, 1181},
-      {"/logo-full.png", 5000, 2664},
-  };
-  for (const auto& [path, width, height] : logos) {
+  for (const auto& [path, width, height] : kLogos) {
     SCOPED_TRACE(path);
     const AssetResponse r = handler.handle(kOrigin + path);
     EXPECT_EQ(r.header("Content-Type"), "image/png");
@@ -102,7 +107,7 @@ TEST(EmbeddedAssets, LogosAreRgbaPngsOfTheirSizes) {
 TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
   for (const auto& f : embeddedAssets().files) EXPECT_TRUE(brotli::decompress(f.compressed)) << f.path;
 
-  // The start document, its style sheet, the two logos and the interface's
+  // The start document, its style sheet, the logos and the interface's
   // modules: the start document's one script and the modules that it (or a
   // module it loads) imports by name. Nothing is left over that no one loads.
   const auto handler = realHandler();
@@ -117,7 +122,8 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
     else others.push_back(path);
   }
   std::sort(others.begin(), others.end());
-  std::vector<std::string> expected{"/index.html", "/logo-compact.png", "/logo-full.png", style};
+  std::vector<std::string> expected{"/index.html", style};
+  for (const auto& logo : kLogos) expected.push_back(std::get<0>(logo));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(others, expected);
   ASSERT_TRUE(modules.count(entry)) << entry;

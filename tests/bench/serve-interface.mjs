@@ -37,7 +37,10 @@ const addFolder = (folder) => {
   }
 };
 addFolder(uiFolder);
-for (const logo of ["logo-compact.png", "logo-full.png"]) files.set("/" + logo, readFileSync(join(logoFolder, logo)));
+// The logos the app embeds: every logo-*.png of the assets folder.
+for (const logo of readdirSync(logoFolder).filter((name) => /^logo-.*\.png$/.test(name))) {
+  files.set("/" + logo, readFileSync(join(logoFolder, logo)));
+}
 files.set(
   "/bare.html",
   Buffer.from(

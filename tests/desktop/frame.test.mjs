@@ -84,12 +84,14 @@ describe("visitor", () => {
       const button = h.querySelector('[data-testid="sign-in-button"]');
       return { title: h.querySelector('[data-testid="product-title"]').textContent,
                logo: logo.getAttribute("src"), alt: logo.alt, loaded: logo.complete && logo.naturalWidth > 0,
+               file: logo.currentSrc.replace(/^.*\//, ""), drawnFrom: [logo.naturalWidth, logo.naturalHeight],
                logoHeight: logo.getBoundingClientRect().height,
                button: button.textContent, href: button.getAttribute("href"),
                buttonBg: getComputedStyle(button).backgroundColor,
                headerHeight: h.getBoundingClientRect().height, position: getComputedStyle(h).position };`);
     assert.deepEqual(header, {
       title: "Kellenglanz", logo: "/logo-compact.png", alt: "Kellenglanz", loaded: true, logoHeight: 32,
+      file: "logo-compact-32.png", drawnFrom: [32, 32],
       button: "Anmelden", href: "/login", buttonBg: "rgb(255, 136, 0)", headerHeight: 57, position: "sticky",
     });
     await saveScreenshot(app, "header-visitor.png");

@@ -56,14 +56,15 @@ describe("info screen", () => {
       const main = document.querySelector("main");
       const logo = main.querySelector('img[src="/logo-full.png"]');
       return {
-        logo: logo && { alt: logo.alt, height: logo.getBoundingClientRect().height, loaded: logo.complete && logo.naturalWidth > 0 },
+        logo: logo && { alt: logo.alt, height: logo.getBoundingClientRect().height, loaded: logo.complete && logo.naturalWidth > 0,
+                        file: logo.currentSrc.replace(/^.*\//, ""), drawnFrom: [logo.naturalWidth, logo.naturalHeight] },
         credit: main.querySelector('[data-testid="made-with"]').textContent,
         headings: [...main.querySelectorAll("h2")].map((h) => h.textContent),
         links: [...main.querySelectorAll("a")].map((a) => ({
           label: a.textContent, href: a.getAttribute("href"), target: a.target, rel: a.rel, icon: Boolean(a.querySelector("svg")),
         })),
       };`);
-    assert.deepEqual(shown.logo, { alt: "Dudozizovevov", height: 96, loaded: true });
+    assert.deepEqual(shown.logo, { alt: "Dudozizovevov", height: 96, loaded: true, file: "logo-full-96.png", drawnFrom: [180, 96] });
     assert.equal(shown.credit, "Made with ♥ by Dudozizovevov Lerch");
     assert.deepEqual(shown.headings, ["Projekt unterstützen", "Gut zu wissen"]);
     assert.deepEqual(shown.links, LINKS.map((l) => ({ ...l, target: "_blank", rel: "noopener noreferrer", icon: true })));

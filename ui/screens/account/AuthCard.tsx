@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { Card, CardContent, CardHeader, CardTitle } from "@ui/elements";
 import { cn } from "@ui/theme/cn";
+import { logoImage } from "@ui/theme/logos";
 
 export type AuthCardProps = {
   /** The route pattern the screen serves. */
@@ -27,7 +28,7 @@ export function AuthCard({ route, title, footer, roomy = false, children }: Auth
     >
       <Card className="w-full max-w-md">
         <CardHeader className="text-center">
-          <img src="/logo-compact.png" alt="Kellenglanz" className="mx-auto mb-4 h-24 w-auto" />
+          <img {...logoImage("compact", 96)} alt="Kellenglanz" className="mx-auto mb-4 h-24 w-auto" />
           <CardTitle>{title}</CardTitle>
         </CardHeader>
         <CardContent>

@@ -4,6 +4,7 @@ import { Button, Tooltip } from "@ui/elements";
 import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
+import { logoImage } from "@ui/theme/logos";
 import { UserMenu } from "./UserMenu";
 
 /**
@@ -17,7 +18,7 @@ export function HeaderBar() {
     <header className="sticky top-0 z-40 w-full border-b border-border bg-white print:hidden">
       <div data-testid="header-column" className="container mx-auto flex h-14 items-center justify-between px-4">
         <Link to="/" className="flex items-center gap-2">
-          <img src="/logo-compact.png" alt={t("tabs.appTitle")} className="h-8 w-auto" />
+          <img {...logoImage("compact", 32)} alt={t("tabs.appTitle")} className="h-8 w-auto" />
           <span data-testid="product-title" className="text-lg font-semibold">
             {t("tabs.appTitle")}
           </span>

@@ -52,6 +52,8 @@ describe("HeaderBar", () => {
     expect(home.getAttribute("href")).toBe("/");
     const logo = within(home).getByRole("img");
     expect(logo.getAttribute("src")).toBe("/logo-compact.png");
+    expect(logo.getAttribute("srcset")).toBe("/logo-compact-32.png 1x, /logo-compact-64.png 2x");
+    expect([logo.getAttribute("width"), logo.getAttribute("height")]).toEqual(["32", "32"]);
     expect(logo.getAttribute("alt")).toBe("Kellenglanz");
     expect(home.textContent).toBe("Kellenglanz");
 

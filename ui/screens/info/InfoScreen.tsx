@@ -3,6 +3,7 @@ import { CalendarIcon, LeafIcon, MessageCircleIcon, SproutIcon, UtensilsCrossedI
 import { Card, CardContent, Separator } from "@ui/elements";
 import { settings } from "@ui/settings";
 import { t, type TextKey } from "@ui/texts";
+import { logoImage } from "@ui/theme/logos";
 import { InstagramGlyph } from "./InstagramGlyph";
 
 /** One outside page: where it leads, its icon and the key of its label. */
@@ -74,7 +75,7 @@ export function InfoScreen() {
       <Card className="w-full max-w-md">
         <CardContent className="flex flex-col gap-6">
           <div className="text-center">
-            <img src="/logo-full.png" alt="Dudozizovevov" className="mx-auto mb-4 h-24 w-auto" />
+            <img {...logoImage("full", 96)} alt="Dudozizovevov" className="mx-auto mb-4 h-24 w-auto" />
             <p data-testid="made-with" className="text-muted-foreground">
               {t("info.madeWith")} <span className="text-primary">♥</span> {t("info.by")}
             </p>

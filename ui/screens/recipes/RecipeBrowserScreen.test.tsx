@@ -327,6 +327,8 @@ describe("RecipeCard", () => {
     const card = screen.getByTestId("recipe-card");
     const photo = within(card).getByRole("img", { name: "Linsensuppe" });
     expect(photo.getAttribute("src")).toMatch(/\/storage\/v1\/object\/public\/recipe-images\/u1\/123\.png$/);
+    // Photos out of sight wait, and none holds up the first paint.
+    expect([photo.getAttribute("loading"), photo.getAttribute("decoding")]).toEqual(["lazy", "async"]);
     expect(within(card).getByTestId("recipe-card-favorites").textContent).toBe("4");
     expect(card.querySelector('[data-slot="member-avatar-initials"]')?.textContent).toBe("AB");
     expect(card.textContent).toContain("Anna Beispiel");

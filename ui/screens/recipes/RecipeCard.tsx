@@ -22,7 +22,16 @@ export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeS
       {photo.pending ? (
         <div className="aspect-video w-full bg-muted" />
       ) : photo.src ? (
-        <img src={photo.src} alt={recipe.title} className="aspect-video w-full object-cover" onError={photo.broken} />
+        // The box is fixed by its aspect ratio; photos below the window's edge
+        // load when scrolled near, and decoding does not hold up the first paint.
+        <img
+          src={photo.src}
+          alt={recipe.title}
+          loading="lazy"
+          decoding="async"
+          className="aspect-video w-full object-cover"
+          onError={photo.broken}
+        />
       ) : (
         <div className="flex aspect-video w-full items-center justify-center bg-muted">
           <span className="text-sm text-muted-foreground">{t("recipe.card.noPhoto")}</span>
