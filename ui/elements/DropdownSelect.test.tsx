@@ -2,7 +2,8 @@ import "./test-dom";
 import { useState } from "react";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { loadEveryDeferredPart } from "./deferred";
 import { DropdownSelect, type DropdownOption } from "./DropdownSelect";
 
 const units: DropdownOption[] = [
@@ -40,6 +41,9 @@ function Harness({
 const face = () => screen.getByRole("combobox", { name: "Einheit wählen" });
 
 describe("DropdownSelect", () => {
+  // The list's module is in (the face before it is: DropdownSelect.face.test.tsx).
+  beforeAll(() => loadEveryDeferredPart());
+
   it("shows the placeholder while nothing is chosen", () => {
     for (const initial of [null, ""]) {
       const { unmount } = render(<Harness initial={initial} onChange={() => {}} />);

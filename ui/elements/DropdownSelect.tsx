@@ -1,123 +1,104 @@
-import { Select } from "radix-ui";
-import { CheckIcon, ChevronDownIcon, ChevronUpIcon } from "lucide-react";
+import type { KeyboardEvent, PointerEvent } from "react";
+import { useRef } from "react";
+import { ChevronDownIcon } from "lucide-react";
 import { cn } from "@ui/theme/cn";
-import { fieldFocusClasses } from "./field-styles";
+import { deferredPart, useDeferredPart } from "./deferred";
+import {
+  dropdownFaceClasses,
+  dropdownFaceLabel,
+  dropdownTypeAhead,
+  type DropdownOption,
+  type DropdownSelectProps,
+} from "./dropdown-select-face";
 
-export type DropdownOption = {
-  /** Never empty: a "nothing" entry carries a value of its own. */
-  value: string;
-  label: string;
-};
+export type { DropdownOption, DropdownSelectProps };
 
-export type DropdownSelectProps = {
-  options: readonly DropdownOption[];
-  /** The chosen value; null, undefined or "" shows the placeholder. */
-  value: string | null | undefined;
-  onValueChange: (value: string) => void;
-  placeholder?: string;
-  /**
-   * Whether a chosen value missing from the list shows as it is (the
-   * default) or leaves the face blank.
-   */
-  showUnlisted?: boolean;
-  /** Width of the closed face as a CSS length; full width when not given. */
-  width?: string;
-  size?: "default" | "small";
-  id?: string;
-  name?: string;
-  disabled?: boolean;
-  "aria-label"?: string;
-  "aria-invalid"?: boolean;
-  className?: string;
-};
+// The list and everything that opens it come in a module of their own.
+const control = deferredPart(() => import("./DropdownSelectControl").then((m) => m.DropdownSelectControl));
 
-/** Single choice from a short fixed list. */
-export function DropdownSelect({
-  options,
-  value,
-  onValueChange,
-  placeholder,
-  showUnlisted = true,
-  width,
-  size = "default",
-  id,
-  name,
-  disabled,
-  "aria-label": ariaLabel,
-  "aria-invalid": ariaInvalid,
-  className,
-}: DropdownSelectProps) {
+const OPEN_KEYS = [" ", "Enter", "ArrowUp", "ArrowDown"];
+
+/**
+ * Single choice from a short fixed list. Until it is first used, the closed
+ * face is drawn here, node for node as the full control draws it; the first
+ * press, key or focus loads the control, which takes the face's place (and
+ * its focus) and opens if that was asked for.
+ */
+export function DropdownSelect(props: DropdownSelectProps) {
+  const { ready, ask, withdraw, preload } = useDeferredPart(control);
+  const pointerType = useRef("");
+  if (ready) {
+    const Control = ready.part;
+    return <Control {...props} defaultOpen={ready.wish.open} autoFocus={ready.wish.focus} />;
+  }
+
+  const {
+    options,
+    value,
+    onValueChange,
+    placeholder,
+    showUnlisted = true,
+    width,
+    size = "default",
+    id,
+    disabled,
+    "aria-label": ariaLabel,
+    "aria-invalid": ariaInvalid,
+    className,
+  } = props;
   const chosen = value ?? "";
-  // A stored value missing from the list is never hidden behind the
-  // placeholder: it is shown as it is, or as a blank face.
-  const label = chosen === "" ? undefined : (options.find((o) => o.value === chosen)?.label ?? (showUnlisted ? chosen : ""));
+  const label = dropdownFaceLabel(options, chosen, showUnlisted);
+
+  // A mouse opens the list on press, touch and pen on release; a key of
+  // the opening ones opens it; a character chooses the next entry it begins.
+  const onPointerDown = (event: PointerEvent<HTMLButtonElement>) => {
+    pointerType.current = event.pointerType;
+    if (event.pointerType === "mouse" && event.button === 0 && !event.ctrlKey) {
+      event.preventDefault();
+      ask({ open: true });
+    }
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (OPEN_KEYS.includes(event.key)) {
+      event.preventDefault();
+      ask({ open: true, focus: true });
+    } else if (event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      const next = dropdownTypeAhead(options, chosen, event.key);
+      if (next) onValueChange(next.value);
+    }
+  };
+
   return (
-    <Select.Root value={chosen} onValueChange={onValueChange} disabled={disabled} name={name}>
-      <Select.Trigger
-        id={id}
-        aria-label={ariaLabel}
-        aria-invalid={ariaInvalid}
-        data-slot="dropdown-select"
-        data-size={size}
-        style={width ? { width } : undefined}
-        className={cn(
-          "flex w-full items-center justify-between gap-2 rounded-md border border-input bg-transparent px-3 py-2 text-sm whitespace-nowrap shadow-xs transition-[color,box-shadow]",
-          fieldFocusClasses,
-          "disabled:cursor-not-allowed disabled:opacity-50 data-[placeholder]:text-muted-foreground",
-          "dark:bg-input/30 dark:hover:bg-input/50",
-          "data-[size=default]:h-9 data-[size=small]:h-8",
-          "[&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4",
-          "*:data-[slot=dropdown-select-value]:line-clamp-1 *:data-[slot=dropdown-select-value]:flex *:data-[slot=dropdown-select-value]:items-center",
-          className,
-        )}
-      >
-        <Select.Value data-slot="dropdown-select-value" placeholder={placeholder}>
-          {label}
-        </Select.Value>
-        <Select.Icon asChild>
-          <ChevronDownIcon className="size-4 opacity-50" />
-        </Select.Icon>
-      </Select.Trigger>
-      <Select.Portal>
-        <Select.Content
-          data-slot="dropdown-select-content"
-          position="popper"
-          sideOffset={4}
-          className={cn(
-            "relative z-50 max-h-(--radix-select-content-available-height) min-w-[8rem] origin-(--radix-select-content-transform-origin) overflow-x-hidden overflow-y-auto rounded-md border bg-popover text-popover-foreground shadow-md",
-            "data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=closed]:zoom-out-95 data-[state=open]:animate-in data-[state=open]:fade-in-0 data-[state=open]:zoom-in-95",
-            "data-[side=bottom]:translate-y-1 data-[side=bottom]:slide-in-from-top-2 data-[side=top]:-translate-y-1 data-[side=top]:slide-in-from-bottom-2",
-          )}
-        >
-          <Select.ScrollUpButton className="flex cursor-default items-center justify-center py-1">
-            <ChevronUpIcon className="size-4" />
-          </Select.ScrollUpButton>
-          <Select.Viewport className="h-(--radix-select-trigger-height) w-full min-w-(--radix-select-trigger-width) scroll-my-1 p-1">
-            {options.map((option) => (
-              <Select.Item
-                key={option.value}
-                value={option.value}
-                data-slot="dropdown-select-item"
-                className={cn(
-                  "relative flex w-full cursor-default items-center gap-2 rounded-sm py-1.5 pr-8 pl-2 text-sm outline-hidden select-none",
-                  "focus:bg-accent focus:text-accent-foreground data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground",
-                  "data-[disabled]:pointer-events-none data-[disabled]:opacity-50",
-                )}
-              >
-                <span className="absolute right-2 flex size-3.5 items-center justify-center">
-                  <Select.ItemIndicator>
-                    <CheckIcon className="size-4" />
-                  </Select.ItemIndicator>
-                </span>
-                <Select.ItemText>{option.label}</Select.ItemText>
-              </Select.Item>
-            ))}
-          </Select.Viewport>
-          <Select.ScrollDownButton className="flex cursor-default items-center justify-center py-1">
-            <ChevronDownIcon className="size-4" />
-          </Select.ScrollDownButton>
-        </Select.Content>
-      </Select.Portal>
-    </Select.Root>
+    <button
+      type="button"
+      role="combobox"
+      aria-expanded={false}
+      aria-autocomplete="none"
+      dir="ltr"
+      data-state="closed"
+      disabled={disabled}
+      data-disabled={disabled ? "" : undefined}
+      data-placeholder={chosen === "" ? "" : undefined}
+      id={id}
+      aria-label={ariaLabel}
+      aria-invalid={ariaInvalid}
+      data-slot="dropdown-select"
+      data-size={size}
+      style={width ? { width } : undefined}
+      className={cn(dropdownFaceClasses, className)}
+      onPointerEnter={preload}
+      onPointerDown={onPointerDown}
+      onClick={() => {
+        if (pointerType.current !== "mouse") ask({ open: true });
+      }}
+      onKeyDown={onKeyDown}
+      onFocus={() => ask({ focus: true })}
+      onBlur={() => withdraw({ focus: false })}
+    >
+      <span data-slot="dropdown-select-value" style={{ pointerEvents: "none" }}>
+        {label === undefined ? placeholder : label}
+      </span>
+      <ChevronDownIcon aria-hidden className="size-4 opacity-50" />
+    </button>
   );
 }

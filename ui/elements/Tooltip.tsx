@@ -1,13 +1,16 @@
-import type { ComponentProps, ReactNode } from "react";
-import { Tooltip as TooltipPrimitive } from "radix-ui";
-import { cn } from "@ui/theme/cn";
+import { createContext, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { Slot } from "radix-ui";
+import { deferredPart, useDeferredPart } from "./deferred";
+
+// The tooltip's pop-up and its placement come in a module of their own,
+// loaded when the pointer or the focus first comes to the child.
+const control = deferredPart(() => import("./TooltipControl").then((m) => m.TooltipControl));
+
+const Delay = createContext(0);
 
 /** Tooltip timing for everything inside: tooltips open without delay. */
-export function TooltipProvider({
-  delayDuration = 0,
-  ...props
-}: ComponentProps<typeof TooltipPrimitive.Provider>) {
-  return <TooltipPrimitive.Provider delayDuration={delayDuration} {...props} />;
+export function TooltipProvider({ delayDuration = 0, children }: { delayDuration?: number; children: ReactNode }) {
+  return <Delay.Provider value={delayDuration}>{children}</Delay.Provider>;
 }
 
 export type TooltipProps = {
@@ -19,28 +22,64 @@ export type TooltipProps = {
   className?: string;
 };
 
-/** A short hint shown at once while the pointer is over, or focus is on, the child. */
+/**
+ * A short hint shown at once while the pointer is over, or focus is on, the
+ * child. Until the pointer or the focus first comes, the child is drawn
+ * alone; then the tooltip's module is loaded and the child is drawn again
+ * inside it (taking the focus over), never between a press and its click.
+ */
 export function Tooltip({ content, children, side = "bottom", className }: TooltipProps) {
+  const delayDuration = useContext(Delay);
+  const { ready, ask, withdraw } = useDeferredPart(control);
+  const [pressed, setPressed] = useState(false);
+  // A press focuses the child without showing the tooltip.
+  const pressing = useRef(false);
+  useEffect(() => {
+    if (!pressed) return;
+    // The click follows the release in the same task; the child is
+    // replaced only after it.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const release = () => {
+      pressing.current = false;
+      timer = setTimeout(() => setPressed(false));
+    };
+    window.addEventListener("pointerup", release, { capture: true, once: true });
+    window.addEventListener("pointercancel", release, { capture: true, once: true });
+    return () => {
+      window.removeEventListener("pointerup", release, { capture: true });
+      window.removeEventListener("pointercancel", release, { capture: true });
+      clearTimeout(timer);
+    };
+  }, [pressed]);
+
+  if (ready && !pressed) {
+    const Control = ready.part;
+    return (
+      <Control
+        content={content}
+        side={side}
+        className={className}
+        delayDuration={delayDuration}
+        defaultOpen={ready.wish.open}
+        autoFocus={ready.wish.focus}
+      >
+        {children}
+      </Control>
+    );
+  }
   return (
-    <TooltipProvider>
-      <TooltipPrimitive.Root>
-        <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
-        <TooltipPrimitive.Portal>
-          <TooltipPrimitive.Content
-            data-slot="tooltip"
-            side={side}
-            sideOffset={4}
-            className={cn(
-              "z-50 w-fit origin-(--radix-tooltip-content-transform-origin) rounded-md bg-foreground px-3 py-1.5 text-xs text-balance text-background",
-              "animate-in fade-in-0 zoom-in-95 data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=closed]:zoom-out-95",
-              className,
-            )}
-          >
-            {content}
-            <TooltipPrimitive.Arrow className="z-50 size-2.5 translate-y-[calc(-50%_-_2px)] rotate-45 rounded-[2px] bg-foreground fill-foreground" />
-          </TooltipPrimitive.Content>
-        </TooltipPrimitive.Portal>
-      </TooltipPrimitive.Root>
-    </TooltipProvider>
+    <Slot.Root
+      onPointerEnter={() => ask({ open: true })}
+      onPointerLeave={() => withdraw({ open: false })}
+      onPointerDown={() => {
+        pressing.current = true;
+        setPressed(true);
+        withdraw({ open: false });
+      }}
+      onFocus={() => ask(pressing.current ? { focus: true } : { open: true, focus: true })}
+      onBlur={() => withdraw({ open: false, focus: false })}
+    >
+      {children}
+    </Slot.Root>
   );
 }

@@ -1,4 +1,5 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { loadEveryDeferredPart } from "@ui/elements/deferred";
 
 /**
  * A component whose code is a module of its own, loaded the first time it
@@ -39,7 +40,10 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
   return Object.assign(component, { preload });
 }
 
-/** Loads every module made with `lazyComponent` so far (tests draw them synchronously after this). */
+/**
+ * Loads every module made with `lazyComponent` so far, and the elements'
+ * deferred parts (tests draw them synchronously after this).
+ */
 export function preloadEveryLazyComponent(): Promise<unknown> {
-  return Promise.all([...everyPreload].map((preload) => preload()));
+  return Promise.all([...[...everyPreload].map((preload) => preload()), loadEveryDeferredPart()]);
 }

@@ -1,87 +1,67 @@
-import { Suspense, useState } from "react";
-import { useNavigate } from "react-router";
-import { InfoIcon, KeyRoundIcon, LogOutIcon, PencilIcon, Trash2Icon } from "lucide-react";
-import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, MemberAvatar } from "@ui/elements";
+import type { KeyboardEvent, PointerEvent } from "react";
+import { MemberAvatar } from "@ui/elements";
+import { deferredPart, useDeferredPart } from "@ui/elements/deferred";
 import { useSessionStore } from "@ui/state/session";
-import { t } from "@ui/texts";
-import { lazyComponent } from "@ui/screens/lazyComponent";
-import { refusedOffline } from "@ui/screens/offline";
 
-// The question before an account deletion (and the notification library it
-// reports a failure with) is loaded when the member first asks for it.
-const DeleteAccountDialog = lazyComponent(() =>
-  import("@ui/screens/account/DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
-);
+// The menu (its entries, the pop-up and what they open) is a module of its
+// own, loaded on the first use of the avatar.
+const accountMenu = deferredPart(() => import("./AccountMenu").then((m) => m.AccountMenu));
 
-/** The signed-in member's avatar in the header, opening the account menu. */
+const TRIGGER_CLASSES = "rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50";
+
+/**
+ * The signed-in member's avatar in the header, opening the account menu.
+ * Until it is first used, the avatar is drawn here as the menu's closed
+ * trigger would draw it; a press, an opening key or the focus loads the
+ * menu, whose trigger takes its place (and its focus) and opens if asked.
+ */
 export function UserMenu() {
   const profile = useSessionStore((s) => s.profile);
-  const navigate = useNavigate();
-  const [deleting, setDeleting] = useState(false);
-  // Once asked for, the dialog stays in place, so that it can close as usual.
-  const [asked, setAsked] = useState(false);
+  const { ready, ask, withdraw, preload } = useDeferredPart(accountMenu);
   const name = profile?.display_name || "?";
+  const avatar = (
+    <MemberAvatar name={name} path={profile?.avatar_path ?? null} version={profile?.updated_at} size="2rem" alt={name} />
+  );
+  if (ready) {
+    const Menu = ready.part;
+    return (
+      <Menu
+        avatar={avatar}
+        triggerClassName={TRIGGER_CLASSES}
+        defaultOpen={ready.wish.open}
+        keyboard={ready.wish.keyboard}
+        autoFocus={ready.wish.focus}
+      />
+    );
+  }
 
-  const signOut = () => {
-    // Not awaited: a failed sign-out leaves the member signed in and shows nothing.
-    useSessionStore
-      .getState()
-      .signOut()
-      .catch(() => {});
+  const onPointerDown = (event: PointerEvent<HTMLButtonElement>) => {
+    if (event.button === 0 && !event.ctrlKey) {
+      event.preventDefault();
+      ask({ open: true });
+    }
   };
-
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (["Enter", " ", "ArrowDown"].includes(event.key)) {
+      event.preventDefault();
+      ask({ open: true, focus: true, keyboard: true });
+    }
+  };
   return (
-    <>
-      <Menu>
-        <MenuTrigger
-          data-testid="user-menu-trigger"
-          className="rounded-full outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
-        >
-          <MemberAvatar
-            name={name}
-            path={profile?.avatar_path ?? null}
-            version={profile?.updated_at}
-            size="2rem"
-            alt={name}
-          />
-        </MenuTrigger>
-        <MenuContent align="end" className="w-48">
-          <MenuItem onSelect={() => navigate("/info")}>
-            <InfoIcon />
-            {t("tabs.info")}
-          </MenuItem>
-          <MenuSeparator />
-          <MenuItem onSelect={() => navigate("/profile/edit")}>
-            <PencilIcon />
-            {t("account.editProfile.title")}
-          </MenuItem>
-          <MenuItem onSelect={() => navigate("/profile/change-password")}>
-            <KeyRoundIcon />
-            {t("account.changePassword.title")}
-          </MenuItem>
-          <MenuSeparator />
-          <MenuItem
-            variant="destructive"
-            onSelect={() => {
-              if (refusedOffline()) return;
-              setAsked(true);
-              setDeleting(true);
-            }}
-          >
-            <Trash2Icon />
-            {t("account.deleteAccount.menuItem")}
-          </MenuItem>
-          <MenuItem onSelect={signOut}>
-            <LogOutIcon />
-            {t("auth.logout")}
-          </MenuItem>
-        </MenuContent>
-      </Menu>
-      {asked && (
-        <Suspense fallback={null}>
-          <DeleteAccountDialog open={deleting} onClose={() => setDeleting(false)} />
-        </Suspense>
-      )}
-    </>
+    <button
+      type="button"
+      aria-haspopup="menu"
+      aria-expanded={false}
+      data-state="closed"
+      data-testid="user-menu-trigger"
+      className={TRIGGER_CLASSES}
+      onPointerEnter={preload}
+      onPointerDown={onPointerDown}
+      onKeyDown={onKeyDown}
+      onFocus={() => ask({ focus: true })}
+      onBlur={() => withdraw({ focus: false })}
+    >
+      {avatar}
+    </button>
   );
 }
