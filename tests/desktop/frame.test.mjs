@@ -84,7 +84,7 @@ describe("visitor", () => {
       const button = h.querySelector('[data-testid="sign-in-button"]');
       return { title: h.querySelector('[data-testid="product-title"]').textContent,
                logo: logo.getAttribute("src"), alt: logo.alt, loaded: logo.complete && logo.naturalWidth > 0,
-               file: logo.currentSrc.replace(/^.*\//, ""), drawnFrom: [logo.naturalWidth, logo.naturalHeight],
+               file: logo.currentSrc.split("/").pop(), drawnFrom: [logo.naturalWidth, logo.naturalHeight],
                logoHeight: logo.getBoundingClientRect().height,
                button: button.textContent, href: button.getAttribute("href"),
                buttonBg: getComputedStyle(button).backgroundColor,

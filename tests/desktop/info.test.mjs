@@ -57,7 +57,7 @@ describe("info screen", () => {
       const logo = main.querySelector('img[src="/logo-full.png"]');
       return {
         logo: logo && { alt: logo.alt, height: logo.getBoundingClientRect().height, loaded: logo.complete && logo.naturalWidth > 0,
-                        file: logo.currentSrc.replace(/^.*\//, ""), drawnFrom: [logo.naturalWidth, logo.naturalHeight] },
+                        file: logo.currentSrc.split("/").pop(), drawnFrom: [logo.naturalWidth, logo.naturalHeight] },
         credit: main.querySelector('[data-testid="made-with"]').textContent,
         headings: [...main.querySelectorAll("h2")].map((h) => h.textContent),
         links: [...main.querySelectorAll("a")].map((a) => ({
