@@ -1,9 +1,9 @@
 import { useCallback, useReducer, useState } from "react";
 
 /**
- * Code an element needs only once it is used (an open list, a menu's
- * content), kept out of the first script: a module loaded on the first
- * pointer or keyboard use, or by `loadEveryDeferredPart`.
+ * Code kept out of the first script, in a module of its own that is loaded
+ * when first needed (a screen, an open list, a menu's content) or by
+ * `loadEveryDeferredPart`.
  */
 export type DeferredPart<T> = {
   /** The part once it is in. */

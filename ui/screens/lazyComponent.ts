@@ -1,5 +1,5 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
-import { loadEveryDeferredPart } from "@ui/elements/deferred";
+import { deferredPart, loadEveryDeferredPart } from "@ui/elements/deferred";
 
 /**
  * A component whose code is a module of its own, loaded the first time it
@@ -12,24 +12,12 @@ export type LazyComponent<P> = LazyExoticComponent<ComponentType<P>> & {
   preload: () => Promise<ComponentType<P>>;
 };
 
-const everyPreload = new Set<() => Promise<unknown>>();
-
 export function lazyComponent<P extends object>(load: () => Promise<ComponentType<P>>): LazyComponent<P> {
-  let loaded: ComponentType<P> | undefined;
-  let loading: Promise<ComponentType<P>> | undefined;
-  const preload = () =>
-    (loading ??= load().then(
-      (component) => (loaded = component),
-      (error: unknown) => {
-        // A later attempt may succeed; do not keep the failure.
-        loading = undefined;
-        throw error;
-      },
-    ));
-  everyPreload.add(preload);
+  // Loaded once; a failed load is not kept, so a later attempt may succeed.
+  const part = deferredPart(load);
   const component = lazy(() => {
-    const ready = loaded;
-    if (ready === undefined) return preload().then((c) => ({ default: c }));
+    const ready = part.current();
+    if (ready === undefined) return part.load().then((c) => ({ default: c }));
     // React takes a thenable; one that answers at once lets it draw the
     // component in the same pass instead of suspending.
     const now: PromiseLike<{ default: ComponentType<P> }> = {
@@ -37,7 +25,7 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
     };
     return now as Promise<{ default: ComponentType<P> }>;
   });
-  return Object.assign(component, { preload });
+  return Object.assign(component, { preload: part.load });
 }
 
 /**
@@ -45,5 +33,5 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
  * deferred parts (tests draw them synchronously after this).
  */
 export function preloadEveryLazyComponent(): Promise<unknown> {
-  return Promise.all([...[...everyPreload].map((preload) => preload()), loadEveryDeferredPart()]);
+  return loadEveryDeferredPart();
 }
