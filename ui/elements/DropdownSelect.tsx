@@ -32,22 +32,9 @@ export function DropdownSelect(props: DropdownSelectProps) {
     return <Control {...props} defaultOpen={ready.wish.open} autoFocus={ready.wish.focus} />;
   }
 
-  const {
-    options,
-    value,
-    onValueChange,
-    placeholder,
-    showUnlisted = true,
-    width,
-    size = "default",
-    id,
-    disabled,
-    "aria-label": ariaLabel,
-    "aria-invalid": ariaInvalid,
-    className,
-  } = props;
-  const chosen = value ?? "";
-  const label = dropdownFaceLabel(options, chosen, showUnlisted);
+  const { options, onValueChange, width } = props;
+  const chosen = props.value ?? "";
+  const label = dropdownFaceLabel(options, chosen, props.showUnlisted ?? true);
 
   // A mouse opens the list on press, touch and pen on release; a key of
   // the opening ones opens it; a character chooses the next entry it begins.
@@ -76,16 +63,16 @@ export function DropdownSelect(props: DropdownSelectProps) {
       aria-autocomplete="none"
       dir="ltr"
       data-state="closed"
-      disabled={disabled}
-      data-disabled={disabled ? "" : undefined}
+      disabled={props.disabled}
+      data-disabled={props.disabled ? "" : undefined}
       data-placeholder={chosen === "" ? "" : undefined}
-      id={id}
-      aria-label={ariaLabel}
-      aria-invalid={ariaInvalid}
+      id={props.id}
+      aria-label={props["aria-label"]}
+      aria-invalid={props["aria-invalid"]}
       data-slot="dropdown-select"
-      data-size={size}
+      data-size={props.size ?? "default"}
       style={width ? { width } : undefined}
-      className={cn(dropdownFaceClasses, className)}
+      className={cn(dropdownFaceClasses, props.className)}
       onPointerEnter={preload}
       onPointerDown={onPointerDown}
       onClick={() => {
@@ -96,7 +83,7 @@ export function DropdownSelect(props: DropdownSelectProps) {
       onBlur={() => withdraw({ focus: false })}
     >
       <span data-slot="dropdown-select-value" style={{ pointerEvents: "none" }}>
-        {label === undefined ? placeholder : label}
+        {label === undefined ? props.placeholder : label}
       </span>
       <ChevronDownIcon aria-hidden className="size-4 opacity-50" />
     </button>

@@ -140,19 +140,27 @@ describe("DropdownSelect before its list is loaded", () => {
   });
 });
 
+/** A tooltip around a button, with nothing of the tooltip's module in; returns the button as it now stands. */
+async function freshTooltip(onClick?: () => void) {
+  const { Tooltip } = await fresh();
+  render(
+    <Tooltip content="Cmd/Ctrl+N">
+      <button type="button" onClick={onClick}>
+        Neu
+      </button>
+    </Tooltip>,
+  );
+  return () => screen.getByRole("button", { name: "Neu" });
+}
+
 describe("Tooltip before its pop-up is loaded", () => {
   it("shows on hover and goes when the pointer leaves", async () => {
-    const { Tooltip } = await fresh();
+    const button = await freshTooltip();
     const user = userEvent.setup();
-    render(
-      <Tooltip content="Cmd/Ctrl+N">
-        <button type="button">Neu</button>
-      </Tooltip>,
-    );
-    await user.hover(screen.getByRole("button", { name: "Neu" }));
+    await user.hover(button());
     expect((await screen.findByRole("tooltip")).textContent).toBe("Cmd/Ctrl+N");
     // The pointer moves on over the child that now stands in the face's place.
-    const child = screen.getByRole("button", { name: "Neu" });
+    const child = button();
     await user.hover(child);
     await user.unhover(child);
     await user.pointer({ target: document.body, coords: { clientX: 500, clientY: 500 } });
@@ -160,43 +168,31 @@ describe("Tooltip before its pop-up is loaded", () => {
   });
 
   it("lets a press reach the child as one click, keeps the focus on it and stays closed", async () => {
-    const { Tooltip } = await fresh();
     const onClick = vi.fn();
-    render(
-      <Tooltip content="Cmd/Ctrl+N">
-        <button type="button" onClick={onClick}>
-          Neu
-        </button>
-      </Tooltip>,
-    );
-    const before = screen.getByRole("button", { name: "Neu" });
+    const button = await freshTooltip(onClick);
+    const before = button();
     // Pressed before the module is in, released after it has come.
     fireEvent.pointerOver(before);
     fireEvent.pointerDown(before);
     fireEvent.mouseDown(before);
     act(() => before.focus());
     await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    expect(screen.getByRole("button", { name: "Neu" })).toBe(before);
+    expect(button()).toBe(before);
     fireEvent.pointerUp(before);
     fireEvent.mouseUp(before);
     fireEvent.click(before);
     expect(onClick).toHaveBeenCalledTimes(1);
-    await waitFor(() => expect(screen.getByRole("button", { name: "Neu" })).not.toBe(before));
-    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Neu" }));
+    await waitFor(() => expect(button()).not.toBe(before));
+    expect(document.activeElement).toBe(button());
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(screen.queryByRole("tooltip")).toBeNull();
   });
 
   it("shows when the focus comes by key, and the focus stays on the child", async () => {
-    const { Tooltip } = await fresh();
+    const button = await freshTooltip();
     const user = userEvent.setup();
-    render(
-      <Tooltip content="Cmd/Ctrl+N">
-        <button type="button">Neu</button>
-      </Tooltip>,
-    );
     await user.tab();
     expect((await screen.findByRole("tooltip")).textContent).toBe("Cmd/Ctrl+N");
-    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Neu" }));
+    expect(document.activeElement).toBe(button());
   });
 });
