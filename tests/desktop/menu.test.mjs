@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { findWindows, sendKeys, sleep, spawnApp, startDisplay, waitFor, waitForWindow } from "./webdriver.mjs";
+import { exitWithin, findWindows, sendKeys, sleep, spawnApp, startDisplay, waitFor, waitForWindow } from "./webdriver.mjs";
 import { RESULTS } from "./interface.mjs";
 
 const exec = promisify(execFile);
@@ -29,12 +29,6 @@ async function chooseFromMenu(window, menuKey, itemKey) {
   await exec("xdotool", ["key", itemKey], { env: onDisplay() });
 }
 
-async function ends(app) {
-  const exit = await Promise.race([app.exited, sleep(10000).then(() => "still running")]);
-  if (exit === "still running") app.child.kill("SIGKILL");
-  return exit;
-}
-
 describe("menus and items by their German mnemonics", () => {
   const rows = [
     ["Datei › Fenster schließen", "alt+d", "s"],
@@ -48,7 +42,7 @@ describe("menus and items by their German mnemonics", () => {
         const window = await waitForWindow(display, { app });
         await sleep(500);
         await chooseFromMenu(window, menuKey, itemKey);
-        assert.deepEqual(await ends(app), { code: 0, signal: null }, app.stderr());
+        assert.deepEqual(await exitWithin(app), { code: 0, signal: null }, app.stderr());
       } finally {
         app.child.kill("SIGKILL");
       }
@@ -73,7 +67,7 @@ test("Kellenglanz › Über Kellenglanz shows the about dialog with the emblem",
     await sendKeys(display, dialog, "Escape");
     await waitFor(async () => (await findWindows(display, "Über Kellenglanz")).length === 0, { what: "the dialog to close" });
     await sendKeys(display, window, "ctrl+q");
-    assert.deepEqual(await ends(app), { code: 0, signal: null }, app.stderr());
+    assert.deepEqual(await exitWithin(app), { code: 0, signal: null }, app.stderr());
   } finally {
     app.child.kill("SIGKILL");
   }

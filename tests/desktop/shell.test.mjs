@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   BUILD, startDisplay, startApp, spawnApp, findWindows, sendKeys, requestClose, watchWindowMaps, newDataHome,
-  waitFor, waitForWindow, sleep,
+  waitFor, waitForWindow, exitWithin, sleep,
 } from "./webdriver.mjs";
 
 let display;
@@ -184,8 +184,7 @@ describe("ending the app", () => {
       const window = await waitForWindow(display, { app });
       await sleep(500);
       await close(window);
-      const exit = await Promise.race([app.exited, sleep(10000).then(() => "still running")]);
-      if (exit === "still running") app.child.kill("SIGKILL");
+      const exit = await exitWithin(app);
       assert.deepEqual(exit, { code: 0, signal: null }, app.stderr());
       assert.ok((await watch.stop()) >= 1, "the window was shown");
     });
@@ -204,8 +203,7 @@ describe("start-up failures", () => {
       const watch = watchWindowMaps(display);
       await watch.ready;
       const app = spawnApp({ display, args });
-      const exit = await Promise.race([app.exited, sleep(20000).then(() => "still running")]);
-      if (exit === "still running") app.child.kill("SIGKILL");
+      const exit = await exitWithin(app, 20000);
       const maps = await watch.stop();
       assert.deepEqual(exit, { code: 101, signal: null });
       const lines = app.stderr().split("\n").filter(Boolean);

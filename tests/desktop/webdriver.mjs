@@ -341,6 +341,16 @@ export async function waitForWindow(display, { app, title = TITLE, timeout = COM
   return found.window;
 }
 
+/**
+ * How an app from spawnApp ended ({ code, signal }), or "still running"
+ * after `ms` milliseconds, in which case it is killed.
+ */
+export async function exitWithin(app, ms = 10000) {
+  const exit = await Promise.race([app.exited, sleep(ms).then(() => "still running")]);
+  if (exit === "still running") app.child.kill("SIGKILL");
+  return exit;
+}
+
 /** Sends keys (xdotool syntax, e.g. "ctrl+q") to a window after focusing it. */
 export async function sendKeys(display, window, keys) {
   const env = { ...process.env, DISPLAY: display.display ?? display };

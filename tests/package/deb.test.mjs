@@ -11,7 +11,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import {
-  BUILD, TITLE, findWindows, newDataHome, requestClose, sleep, spawnApp, startDisplay, tempDir, waitFor,
+  BUILD, TITLE, exitWithin, findWindows, newDataHome, requestClose, sleep, spawnApp, startDisplay, tempDir, waitFor,
 } from "../desktop/webdriver.mjs";
 
 const ROOT = resolve(import.meta.dirname, "../..");
@@ -160,7 +160,7 @@ describe("the unpacked program", () => {
       assert.equal(instance, entry.StartupWMClass, wmClass.out);
       await sleep(300);
       await requestClose(display, window);
-      const exit = await Promise.race([app.exited, sleep(10000).then(() => "still running")]);
+      const exit = await exitWithin(app);
       assert.deepEqual(exit, { code: 0, signal: null }, app.stderr());
     } finally {
       app.child.kill("SIGKILL");
