@@ -6,9 +6,9 @@
 // hold whatever other journeys add.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, startApp, waitFor } from "./webdriver.mjs";
+import { startDisplay, waitFor } from "./webdriver.mjs";
 import {
-  api, createRecipe, newMember, sharedEmulator, load, signInThroughForm, sendKeysTo, clickText, saveScreenshot, waitForPage,
+  appForBlock, api, createRecipe, newMember, sharedEmulator, load, sendKeysTo, clickText, saveScreenshot, waitForPage,
 } from "./interface.mjs";
 
 const SOUPS = "c0000000-0000-4000-8000-000000000002"; // "Suppen & Eintöpfe" of the demo data
@@ -95,13 +95,7 @@ after(async () => {
 
 describe("visitor", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true, route: "/" }, "the visitor's start");
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, start: { path: "/", signIn: true, route: "/" } }), (started) => (app = started));
 
   test("typing on page 3 returns to page 1; 13 matches give two pages with one card on the second", async () => {
     const start = await waitForBrowser(app, { tab: "Rezepte", page: "1" }, "the list of all recipes");
@@ -133,14 +127,7 @@ describe("visitor", () => {
 
 describe("member", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-    await signInThroughForm(app, owner);
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, member: owner }), (started) => (app = started));
 
   test("switching tabs keeps search, category and sort and adds no history entry", async () => {
     await waitForBrowser(app, { tab: "Rezepte", page: "1" }, "the list of all recipes");

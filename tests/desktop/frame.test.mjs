@@ -6,10 +6,10 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
-  startDisplay, startApp, newDataHome, findWindows, sendKeys, elementRef, waitFor, sleep,
+  startDisplay, newDataHome, findWindows, sendKeys, elementRef, waitFor, sleep,
 } from "./webdriver.mjs";
 import {
-  ORIGIN, DEMO_MEMBERS, pageState as state, waitForPage as waitForState, load, signInThroughForm,
+  appForBlock, ORIGIN, DEMO_MEMBERS, pageState as state, waitForPage as waitForState, load, signInThroughForm,
   openUserMenu, clickMenuEntry, saveScreenshot as saveWindow,
 } from "./interface.mjs";
 
@@ -66,12 +66,7 @@ after(async () => {
 
 describe("visitor", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, start: null }), (started) => (app = started));
 
   test("the app starts on / with the sign-in button in the header", async () => {
     const s = await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
@@ -147,12 +142,9 @@ describe("visitor", () => {
 describe("member", () => {
   const dataHome = newDataHome();
   let app;
+  const block = appForBlock(() => ({ display, dataHome, start: null }), (started) => (app = started));
   before(async () => {
-    app = await startApp({ display, dataHome });
     await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
-  });
-  after(async () => {
-    await app?.stop();
   });
 
   test("a demo member signs in; the header shows the new-recipe button and the user menu", async () => {
@@ -252,8 +244,7 @@ describe("member", () => {
   test("after quitting and starting again the member is still signed in", async () => {
     await waitForState(app, { path: "/", member: true }, "the member's header");
     await app.closeWindow().catch(() => {});
-    await app.stop();
-    app = await startApp({ display, dataHome });
+    await block.restart();
     const s = await waitForState(app, { path: "/", member: true }, "the member's header after the restart");
     assert.equal(s.signIn, false);
   });

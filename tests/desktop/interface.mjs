@@ -6,6 +6,10 @@
 //   const app = await startApp({ display });
 //   await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
 //   await signInThroughForm(app, DEMO_MEMBERS.anna);
+//
+//   describe("member", () => {   // or one app for a block's tests
+//     let app;
+//     appForBlock(() => ({ display, member: DEMO_MEMBERS.anna }), (started) => (app = started));
 //   await attachFile(app, 'input[type="file"]', "/path/to/photo.png");
 //
 // Every screen's outermost element carries the route pattern it serves as
@@ -18,7 +22,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { elementRef, findWindows, tempDir, waitFor } from "./webdriver.mjs";
+import { after, before } from "node:test";
+import { elementRef, findWindows, startApp, tempDir, waitFor } from "./webdriver.mjs";
 
 import { api } from "../emulator/helpers.mjs";
 
@@ -182,6 +187,41 @@ export async function createRecipe(base, member, { title, servings = 4, category
   });
   assert.equal(r.status, 200, r.text);
   return r.json;
+}
+
+/**
+ * Starts the app before the tests of the enclosing describe block and stops
+ * it after them. `options()` is read when the block starts, since the display
+ * and members come from outer hooks: startApp's options, plus `start`, what
+ * the first page must show (the visitor's "/" unless given; null waits for
+ * nothing), and `member`, signed in through the form. `bind` receives the
+ * running app, and again after `restart()`, which stops it and starts it with
+ * the same options (keeping its data only if they name a `dataHome`).
+ */
+export function appForBlock(options, bind) {
+  let launch;
+  let app;
+  const use = (started) => {
+    app = started;
+    bind(started);
+    return started;
+  };
+  before(async () => {
+    const { start = { path: "/", signIn: true }, member, ...rest } = options();
+    launch = rest;
+    use(await startApp(launch));
+    if (start) await waitForPage(app, start, "the visitor's start");
+    if (member) await signInThroughForm(app, member);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+  return {
+    restart: async () => {
+      await app.stop();
+      return use(await startApp(launch));
+    },
+  };
 }
 
 /** Loads a path of the interface as a new page (the shell serves every path the start document). */

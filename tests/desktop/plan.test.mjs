@@ -10,10 +10,10 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { findWindows, newDataHome, sendKeys, startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
+import { findWindows, newDataHome, sendKeys, startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  api, chooseServings, clickCentered, createRecipe, load, newMember, openRecipe, printInto, saveScreenshot, sharedEmulator,
-  waitForPage, waitForToast,
+  appForBlock, api, chooseServings, clickCentered, createRecipe, newMember, openRecipe, printInto, saveScreenshot,
+  sharedEmulator, waitForPage, waitForToast,
 } from "./interface.mjs";
 
 // Seeded recipes (supabase/seed.sql names them by number), both for 4 servings
@@ -112,13 +112,7 @@ after(async () => {
 describe("a visitor's cooking plan", () => {
   const dataHome = newDataHome();
   let app;
-  before(async () => {
-    app = await startApp({ display, dataHome });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  const block = appForBlock(() => ({ display, dataHome }), (started) => (app = started));
 
   test("two recipes planned from their details give one summed shopping list", async () => {
     assert.equal((await planState(app)).count, "0");
@@ -155,8 +149,7 @@ describe("a visitor's cooking plan", () => {
     await app.execute("window.scrollTo(0, 0)");
     await saveScreenshot(app, "plan.png");
 
-    await app.stop();
-    app = await startApp({ display, dataHome });
+    await block.restart();
     await waitForPage(app, { path: "/", signIn: true }, "the start after the restart");
     s = await openPlan(app);
     assert.deepEqual(s.recipes, [["Kaiserschmarrn", "8"], ["Pfannkuchen", "12"]]);
@@ -209,13 +202,7 @@ describe("a visitor's cooking plan", () => {
 describe("printing", () => {
   const pdf = join(tempDir("kg-print-"), "printed.pdf");
   let app;
-  before(async () => {
-    app = await startApp({ display, args: [`--print-to-pdf=${pdf}`] });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, args: [`--print-to-pdf=${pdf}`] }), (started) => (app = started));
 
   test("the detail at 16 servings prints the recipe with its scaled amounts and no buttons", async () => {
     assert.equal(await openRecipe(app, KAISERSCHMARRN), "recipe-detail");
@@ -253,13 +240,7 @@ describe("printing", () => {
 
 describe("the print dialog", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display }), (started) => (app = started));
 
   test("without a PDF file to print into, 'Drucken' opens GTK's print dialog over the window; Escape cancels it", async () => {
     const before = await findWindows(display, ".+");

@@ -5,10 +5,10 @@
 // member and recipes of its own; the demo data is only read.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startDisplay, startApp, waitFor } from "./webdriver.mjs";
+import { startDisplay, waitFor } from "./webdriver.mjs";
 import {
-  api, chooseServings, createRecipe as createRecipeOverHttp, load, newMember, openRecipe, pageState, saveScreenshot,
-  sharedEmulator, signInThroughForm, typeInto, waitForNoDialog, waitForPage,
+  appForBlock, api, chooseServings, createRecipe as createRecipeOverHttp, newMember, openRecipe, pageState,
+  saveScreenshot, sharedEmulator, typeInto, waitForNoDialog, waitForPage,
 } from "./interface.mjs";
 
 let emulator;
@@ -78,13 +78,7 @@ after(async () => {
 
 describe("visitor", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display }), (started) => (app = started));
 
   test("a seeded recipe shows without favourite button, comments or the author's actions", async () => {
     const seeded = await api(emulator.url, { path: "/rest/v1/recipes", query: [["select", "id,title"], ["order", "created_at.asc"], ["limit", "1"]] });
@@ -123,14 +117,7 @@ describe("visitor", () => {
 
 describe("member", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-    await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-    await signInThroughForm(app, author);
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, member: author }), (started) => (app = started));
 
   test("marking a favourite fills the heart and raises the count at once; both stay after a reload", async () => {
     const id = await createRecipe(author, { title: "Favoritensuppe", ingredients: [[1, "l", "Brühe"]] });

@@ -11,6 +11,7 @@ import {
   BUILD, startDisplay, startApp, spawnApp, findWindows, sendKeys, requestClose, watchWindowMaps, newDataHome,
   waitFor, waitForWindow, exitWithin, sleep,
 } from "./webdriver.mjs";
+import { appForBlock } from "./interface.mjs";
 
 let display;
 before(async () => {
@@ -22,12 +23,7 @@ after(async () => {
 
 describe("window and page", () => {
   let app;
-  before(async () => {
-    app = await startApp({ display });
-  });
-  after(async () => {
-    await app?.stop();
-  });
+  appForBlock(() => ({ display, start: null }), (started) => (app = started));
 
   test("opens at 1200 x 800, titled Kellenglanz, and does not shrink below 900 x 600", async () => {
     assert.equal(await app.title(), "Kellenglanz");
