@@ -15,7 +15,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startEmulator } from "../emulator/helpers.mjs";
-import { privateNetwork } from "./private-network.mjs";
+import { appBackendPort, privateNetwork } from "./private-network.mjs";
 import { join } from "node:path";
 import { newDataHome, startApp, startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
@@ -29,8 +29,6 @@ const OFFLINE_REFUSAL = "Diese Funktion ist offline nicht verfügbar.";
 const NEVER = "00000000-0000-4000-8000-00000000abcd";
 /** Where the offline app prints to (test builds print into a PDF file when told one). */
 const PDF = join(tempDir("kg-offline-print-"), "printed.pdf");
-/** The loopback port the test build of the app talks to. */
-const APP_BACKEND_PORT = Number(new URL(process.env.KG_EMULATOR_URL ?? `http://127.0.0.1:${process.env.KG_EMULATOR_PORT ?? 54329}`).port);
 
 let display;
 let network;
@@ -107,7 +105,7 @@ const detailLines = () => app.execute(`return {
 before(async () => {
   display = await startDisplay();
   emulator = await startEmulator();
-  network = await privateNetwork({ backendPort: APP_BACKEND_PORT });
+  network = await privateNetwork({ backendPort: appBackendPort() });
   network.backendTo(emulator.port);
 
   member = await newMember(emulator.url);

@@ -19,12 +19,19 @@
 // `nsenter` (util-linux) and `ip` (iproute2); without root, user namespaces.
 import { spawn, execFileSync } from "node:child_process";
 import { once } from "node:events";
+import { readFileSync } from "node:fs";
 import { createConnection, createServer } from "node:net";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { stopChild, tempDir } from "./webdriver.mjs";
+import { BUILD, stopChild, tempDir } from "./webdriver.mjs";
 
 const SELF = fileURLToPath(import.meta.url);
+
+/** The loopback port of the backend address the test build was built with. */
+export function appBackendPort() {
+  const cache = readFileSync(join(BUILD, "CMakeCache.txt"), "utf8");
+  return Number(new URL(cache.match(/^KELLENGLANZ_PROJECT_URL:\w+=(.*)$/m)[1]).port);
+}
 const INWARD = "inward.sock";
 const OUTWARD = "outward.sock";
 
