@@ -6,11 +6,12 @@
 //   const app = await startApp({ display });
 //   await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
 //   await signInThroughForm(app, DEMO_MEMBERS.anna);
-//
-//   describe("member", () => {   // or one app for a block's tests
-//     let app;
-//     appForBlock(() => ({ display, member: DEMO_MEMBERS.anna }), (started) => (app = started));
 //   await attachFile(app, 'input[type="file"]', "/path/to/photo.png");
+//
+// or one app for the tests of a describe block, started and stopped by its hooks:
+//
+//   let app;
+//   appForBlock(() => ({ display, member: DEMO_MEMBERS.anna }), (started) => (app = started));
 //
 // Every screen's outermost element carries the route pattern it serves as
 // `data-route` ("/", "/favorites", "/recipes/:id", ...); `pageState` reports it.
