@@ -184,12 +184,18 @@ describe("tabs", () => {
   it("a card links to the recipe's detail", async () => {
     const user = setup();
     arrange({ recipes: [listEntry("7b1c-42", { title: "Linsensuppe" })] });
+    // The detail the card leads to reads its recipe; the service has none.
+    backendFetch.current!.on("GET", "/rest/v1/recipes", {
+      status: 406,
+      body: { code: "PGRST116", details: "The result contains 0 rows", hint: null, message: "Cannot coerce the result to a single JSON object" },
+    });
     renderAt("/");
     const card = screen.getByRole("link", { name: /Linsensuppe/ });
     expect(card.getAttribute("href")).toBe("/recipes/7b1c-42");
     await user.click(card);
     expect(where()).toEqual({ path: "/recipes/7b1c-42", action: "PUSH" });
     expect(shownRoute()).toBe("/recipes/:id");
+    expect(await screen.findByTestId("recipe-not-found")).toBeTruthy();
   });
 });
 
