@@ -26,14 +26,14 @@ import { fileURLToPath } from "node:url";
 import { BUILD, stopChild, tempDir } from "./webdriver.mjs";
 
 const SELF = fileURLToPath(import.meta.url);
+const INWARD = "inward.sock";
+const OUTWARD = "outward.sock";
 
 /** The loopback port of the backend address the test build was built with. */
 export function appBackendPort() {
   const cache = readFileSync(join(BUILD, "CMakeCache.txt"), "utf8");
   return Number(new URL(cache.match(/^KELLENGLANZ_PROJECT_URL:\w+=(.*)$/m)[1]).port);
 }
-const INWARD = "inward.sock";
-const OUTWARD = "outward.sock";
 
 /** Pipes two sockets into each other: an end is passed on, a failure of either ends both at once. */
 function join2(a, b) {
