@@ -2,7 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./theme/index.css";
 import { AppRoot } from "./screens/frame/AppRoot";
-import { preloadEveryLazyComponent } from "./screens/lazyComponent";
+import { loadEveryDeferredPart } from "./elements/deferred";
 import { preloadScreenAt } from "./screens/routes";
 
 const root = document.getElementById("root");
@@ -18,5 +18,5 @@ if (root) {
   // appear together; the other screens' modules follow once the first
   // screen is up, so that moving to them does not wait either.
   preloadScreenAt(location.pathname).then(draw, draw);
-  setTimeout(() => void preloadEveryLazyComponent().catch(() => {}), 2000);
+  setTimeout(() => void loadEveryDeferredPart().catch(() => {}), 2000);
 }

@@ -1,5 +1,5 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
-import { deferredPart, loadEveryDeferredPart } from "@ui/elements/deferred";
+import { deferredPart } from "@ui/elements/deferred";
 
 /**
  * A component whose code is a module of its own, loaded the first time it
@@ -26,12 +26,4 @@ export function lazyComponent<P extends object>(load: () => Promise<ComponentTyp
     return now as Promise<{ default: ComponentType<P> }>;
   });
   return Object.assign(component, { preload: part.load });
-}
-
-/**
- * Loads every module made with `lazyComponent` so far, and the elements'
- * deferred parts (tests draw them synchronously after this).
- */
-export function preloadEveryLazyComponent(): Promise<unknown> {
-  return loadEveryDeferredPart();
 }

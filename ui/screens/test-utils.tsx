@@ -11,11 +11,11 @@ import { useSessionStore, type SessionStore } from "@ui/state/session";
 import { ErrorScreen } from "./frame/ErrorScreen";
 import { AppRoutes } from "./routes";
 import { ToastArea } from "./frame/ToastArea";
-import { preloadEveryLazyComponent } from "./lazyComponent";
+import { loadEveryDeferredPart } from "@ui/elements/deferred";
 
-// Screens that the program loads as modules of their own are loaded here
-// once, so that tests draw them in the same pass as the route.
-await preloadEveryLazyComponent();
+// Screens and element parts that the program loads as modules of their own
+// are loaded here once, so that tests draw them in the same pass as the route.
+await loadEveryDeferredPart();
 
 // The notification area asks for the system appearance.
 window.matchMedia ??= ((query: string) => ({
