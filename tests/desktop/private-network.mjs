@@ -29,10 +29,10 @@ const SELF = fileURLToPath(import.meta.url);
 const INWARD = "inward.sock";
 const OUTWARD = "outward.sock";
 
-/** The loopback port of the backend address the test build was built with. */
+/** The loopback port of the backend address the test build was built with (its effective settings). */
 export function appBackendPort() {
-  const cache = readFileSync(join(BUILD, "CMakeCache.txt"), "utf8");
-  return Number(new URL(cache.match(/^KELLENGLANZ_PROJECT_URL:\w+=(.*)$/m)[1]).port);
+  const settings = JSON.parse(readFileSync(join(BUILD, "build-settings.json"), "utf8"));
+  return Number(new URL(settings.projectUrl).port);
 }
 
 /** Pipes two sockets into each other: an end is passed on, a failure of either ends both at once. */
