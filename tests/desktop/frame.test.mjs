@@ -142,10 +142,7 @@ describe("visitor", () => {
 describe("member", () => {
   const dataHome = newDataHome();
   let app;
-  const block = appForBlock(() => ({ display, dataHome, start: null }), (started) => (app = started));
-  before(async () => {
-    await waitForState(app, { path: "/", signIn: true }, "the visitor's header");
-  });
+  const block = appForBlock(() => ({ display, dataHome }), (started) => (app = started));
 
   test("a demo member signs in; the header shows the new-recipe button and the user menu", async () => {
     await signIn(app);
