@@ -1,9 +1,15 @@
 #include "auth_api.hpp"
 
+#include <chrono>
 #include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
 
+#include "digest.hpp"
 #include "jwt.hpp"
 #include "log.hpp"
+#include "mailbox.hpp"
 #include "password.hpp"
 #include "secrets.hpp"
 
@@ -112,7 +118,8 @@ const std::string& stubHash() {
 
 // Access token plus the session answer of the token endpoint.
 json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
-                   const std::string& sessionId, const std::string& refreshToken, long long authTime) {
+                   const std::string& sessionId, const std::string& refreshToken, long long authTime,
+                   const char* method = "password") {
   json user = userJson(c, userId);
   long long iat = now();
   long long exp = iat + ctx.options.tokenLifetime;
@@ -128,7 +135,7 @@ json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
       {"user_metadata", user["user_metadata"]},
       {"role", "authenticated"},
       {"aal", "aal1"},
-      {"amr", json::array({{{"method", "password"}, {"timestamp", authTime}}})},
+      {"amr", json::array({{{"method", method}, {"timestamp", authTime}}})},
       {"session_id", sessionId},
       {"is_anonymous", user.value("is_anonymous", false)},
   };
@@ -150,7 +157,8 @@ std::string newRefreshToken(pg::Connection& c, const std::string& userId, const 
   return token;
 }
 
-json startSession(Context& ctx, pg::Connection& c, const std::string& userId, const HttpRequest& req) {
+json startSession(Context& ctx, pg::Connection& c, const std::string& userId, const HttpRequest& req,
+                  const char* method = "password") {
   std::string sessionId = secrets::uuid4();
   std::string agent = req.header("user-agent").substr(0, 512);
   c.exec(
@@ -159,7 +167,7 @@ json startSession(Context& ctx, pg::Connection& c, const std::string& userId, co
       {sessionId, userId, agent});
   c.exec("update auth.users set last_sign_in_at = now(), updated_at = now() where id = $1::uuid", {userId});
   std::string refresh = newRefreshToken(c, userId, sessionId, std::nullopt);
-  return sessionAnswer(ctx, c, userId, sessionId, refresh, now());
+  return sessionAnswer(ctx, c, userId, sessionId, refresh, now(), method);
 }
 
 // The signed-in caller of logout and user: a valid access token. The
@@ -334,6 +342,217 @@ HttpResponse getUser(Context& ctx, const Identification& id) {
   return jsonResponse(200, userJson(*lease, caller.sub()));
 }
 
+// Password recovery by e-mailed one-time code -------------------------------
+
+constexpr long long kRecoveryResendSeconds = 60;    // one code per address and minute
+constexpr int kMaxWrongCodes = 5;                   // wrong codes per address ...
+constexpr long long kWrongCodeWindowSeconds = 3600;  // ... within this window
+constexpr long long kRecoverySessionSeconds = 600;  // a fresh recovery session changes the password alone
+
+// What the service remembers per address, known or not, so that unknown
+// addresses get the same answers: when a code was last asked for and when
+// wrong codes were given. Kept in memory; old entries are dropped.
+class RecoveryGuard {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Seconds to wait before another code may be sent to the address; 0 when
+  // it may be sent now (and the time is taken).
+  long long takeSend(const std::string& email) {
+    std::lock_guard lock(m_);
+    prune();
+    auto& e = entries_[email];
+    auto t = Clock::now();
+    if (e.sent) {
+      long long since = std::chrono::duration_cast<std::chrono::seconds>(t - *e.sent).count();
+      if (since < kRecoveryResendSeconds) return kRecoveryResendSeconds - since;
+    }
+    e.sent = t;
+    return 0;
+  }
+
+  bool blocked(const std::string& email) {
+    std::lock_guard lock(m_);
+    auto it = entries_.find(email);
+    if (it == entries_.end()) return false;
+    drop(it->second.wrong);
+    return static_cast<int>(it->second.wrong.size()) >= kMaxWrongCodes;
+  }
+
+  // Counts a wrong code; true when the address has now reached the bound.
+  bool countWrong(const std::string& email) {
+    std::lock_guard lock(m_);
+    auto& w = entries_[email].wrong;
+    drop(w);
+    w.push_back(Clock::now());
+    return static_cast<int>(w.size()) >= kMaxWrongCodes;
+  }
+
+ private:
+  struct Entry {
+    std::optional<Clock::time_point> sent;
+    std::deque<Clock::time_point> wrong;
+  };
+  static void drop(std::deque<Clock::time_point>& w) {
+    auto limit = Clock::now() - std::chrono::seconds(kWrongCodeWindowSeconds);
+    while (!w.empty() && w.front() < limit) w.pop_front();
+  }
+  void prune() {
+    if (entries_.size() < 10000) return;
+    auto limit = Clock::now() - std::chrono::seconds(std::max(kWrongCodeWindowSeconds, kRecoveryResendSeconds));
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      drop(it->second.wrong);
+      if (it->second.wrong.empty() && (!it->second.sent || *it->second.sent < limit)) it = entries_.erase(it);
+      else ++it;
+    }
+  }
+  std::mutex m_;
+  std::map<std::string, Entry> entries_;
+};
+
+RecoveryGuard& recoveryGuard() {
+  static RecoveryGuard guard;
+  return guard;
+}
+
+// Codes are stored only as a digest keyed by the token-signing secret.
+std::string recoveryDigest(const Context& ctx, const std::string& email, const std::string& code) {
+  return hmacSha256Hex(ctx.jwtSecret, "recovery:" + email + ":" + code);
+}
+
+std::string sixDigitCode() {
+  std::string code;
+  while (code.size() < 6) {
+    for (unsigned char c : secrets::randomBytes(8)) {
+      if (c >= 250) continue;  // keep the digits evenly likely
+      code += static_cast<char>('0' + c % 10);
+      if (code.size() == 6) break;
+    }
+  }
+  return code;
+}
+
+std::string recoveryMailText(const Context& ctx, const std::string& code) {
+  long long minutes = std::max(1LL, ctx.options.recoveryCodeLifetime / 60);
+  return "Hallo,\n\n"
+         "für dein Konto bei Kellenglanz wurde ein neues Passwort angefordert. "
+         "Gib diesen Code in der App ein, um ein neues Passwort festzulegen:\n\n"
+         "    " + code + "\n\n"
+         "Der Code gilt " + std::to_string(minutes) + (minutes == 1 ? " Minute" : " Minuten") +
+         " und nur einmal.\n\n"
+         "Wenn du kein neues Passwort angefordert hast, kannst du diese E-Mail ignorieren; "
+         "dein Passwort bleibt unverändert.\n\n"
+         "Dein Kellenglanz-Team\n";
+}
+
+// POST /recover {email}: mails a code to a known address. Every well-formed
+// address gets the same answer, whether it has an account or not.
+HttpResponse recover(Context& ctx, const HttpRequest& req) {
+  json body = parseJsonBody(req);
+  std::string email = lower(stringField(body, "email"));
+  if (email.empty()) throw AuthFailure{422, "validation_failed", "Password recovery requires an email"};
+  if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
+  if (long long wait = recoveryGuard().takeSend(email); wait > 0)
+    throw AuthFailure{429, "over_email_send_rate_limit",
+                      "For security purposes, you can only request this after " + std::to_string(wait) + " seconds."};
+  std::string code = sixDigitCode();
+  std::string digest = recoveryDigest(ctx, email, code);
+  auto lease = ctx.authPool->acquire();
+  auto& c = *lease;
+  auto r = c.exec(
+      "update auth.users set recovery_token = $2, recovery_sent_at = now(), updated_at = now() "
+      "where lower(email) = $1 and deleted_at is null and coalesce(banned_until <= now(), true) "
+      "returning email",
+      {email, digest});
+  if (r.rows() == 1) {
+    mailbox::deliver(std::filesystem::path(ctx.options.dataDir) / "mail",
+                     {r.text(0, 0), "Dein Code für ein neues Passwort bei Kellenglanz", recoveryMailText(ctx, code)});
+  }
+  return jsonResponse(200, json::object());
+}
+
+AuthFailure invalidCode() { return {403, "otp_expired", "Token has expired or is invalid"}; }
+
+// POST /verify {type: "recovery", email, token}: a right, unexpired code is
+// used up and answered with a session; wrong codes are bounded per address.
+HttpResponse verify(Context& ctx, const HttpRequest& req) {
+  json body = parseJsonBody(req);
+  std::string type = stringField(body, "type");
+  std::string email = lower(stringField(body, "email"));
+  std::string token = stringField(body, "token");
+  if (type.empty()) throw AuthFailure{400, "validation_failed", "Verify requires a verification type"};
+  if (type != "recovery") throw AuthFailure{400, "validation_failed", "Unsupported verification type"};
+  if (email.empty() || token.empty())
+    throw AuthFailure{400, "validation_failed", "Verify requires an email and a token"};
+  if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
+  auto& guard = recoveryGuard();
+  auto tooMany = [] { return AuthFailure{429, "over_request_rate_limit", "Request rate limit reached"}; };
+  if (guard.blocked(email)) throw tooMany();
+  std::string digest = recoveryDigest(ctx, email, token);
+  auto lease = ctx.authPool->acquire();
+  auto& c = *lease;
+  json answer = pg::transaction(c, [&]() -> json {
+    auto r = c.exec(
+        "select id::text, coalesce(recovery_token, ''), "
+        "coalesce(recovery_sent_at > now() - make_interval(secs => $2::bigint), false) "
+        "from auth.users where lower(email) = $1 and deleted_at is null "
+        "and coalesce(banned_until <= now(), true) for update",
+        {email, std::to_string(ctx.options.recoveryCodeLifetime)});
+    bool matches = r.rows() == 1 && !r.text(0, 1).empty() && constantTimeEquals(r.text(0, 1), digest);
+    if (!matches || r.text(0, 2) != "t") return json();
+    std::string id = r.text(0, 0);
+    c.exec(
+        "update auth.users set recovery_token = '', recovery_sent_at = null, "
+        "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1::uuid",
+        {id});
+    return startSession(ctx, c, id, req, "otp");
+  });
+  if (answer.is_null()) {
+    // Expired codes count as wrong ones: a guess at a stale code is a guess.
+    if (guard.countWrong(email)) {
+      // The bound is reached: the pending code is void as well.
+      c.exec("update auth.users set recovery_token = '', recovery_sent_at = null where lower(email) = $1", {email});
+      throw tooMany();
+    }
+    throw invalidCode();
+  }
+  return jsonResponse(200, answer);
+}
+
+// A password change needs the current password, except in a session that a
+// recovery code started shortly before (the token's amr says so).
+bool freshRecoverySession(const Caller& caller) {
+  auto amr = caller.claims.find("amr");
+  if (amr == caller.claims.end() || !amr->is_array()) return false;
+  for (const auto& entry : *amr) {
+    if (!entry.is_object() || entry.value("method", "") != "otp") continue;
+    auto ts = entry.find("timestamp");
+    if (ts != entry.end() && ts->is_number_integer() && ts->get<long long>() >= now() - kRecoverySessionSeconds)
+      return true;
+  }
+  return false;
+}
+
+void checkCurrentPassword(const Caller& caller, const json& body, const std::string& storedHash) {
+  if (freshRecoverySession(caller)) return;
+  std::string current = stringField(body, "current_password");
+  if (current.empty())
+    throw AuthFailure{400, "current_password_required", "Current password required when setting new password."};
+  if (!password::verify(current, password::looksLikeHash(storedHash) ? storedHash : stubHash()) ||
+      !password::looksLikeHash(storedHash))
+    throw AuthFailure{400, "current_password_invalid", "Current password does not match"};
+}
+
+// After a password change only the session that made it stays: every other
+// session of the member ends, with its refresh tokens.
+void endOtherSessions(pg::Connection& c, const Caller& caller) {
+  std::string sid = caller.claims.value("session_id", "");
+  c.exec("delete from auth.refresh_tokens where user_id = $1 and session_id is distinct from nullif($2, '')::uuid",
+         {caller.sub(), sid});
+  c.exec("delete from auth.sessions where user_id = $1::uuid and id is distinct from nullif($2, '')::uuid",
+         {caller.sub(), sid});
+}
+
 HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identification& id) {
   Caller caller = requireUser(id);
   json body = parseJsonBody(req);
@@ -349,6 +568,7 @@ HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identificati
   if (body.contains("password")) {
     auto r = c.exec("select coalesce(encrypted_password, '') from auth.users where id = $1::uuid", {caller.sub()});
     if (r.rows() == 0) throw AuthFailure{403, "user_not_found", "User from sub claim in JWT does not exist"};
+    checkCurrentPassword(caller, body, r.text(0, 0));
     if (password::verify(pw, r.text(0, 0)))
       throw AuthFailure{422, "same_password", "New password should be different from the old password."};
     newHash = password::hash(pw);
@@ -368,9 +588,11 @@ HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identificati
           "- array(select jsonb_array_elements_text($3::jsonb)), updated_at = now() where id = $1::uuid",
           {caller.sub(), set.dump(), removed.dump()});
     }
-    if (newHash)
+    if (newHash) {
       c.exec("update auth.users set encrypted_password = $2, updated_at = now() where id = $1::uuid",
              {caller.sub(), *newHash});
+      endOtherSessions(c, caller);
+    }
     return userJson(c, caller.sub());
   });
   return jsonResponse(200, answer);
@@ -405,6 +627,8 @@ HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
   if (p == "logout" && m == "POST") return logout(ctx, req, id);
   if (p == "user" && m == "GET") return getUser(ctx, id);
   if (p == "user" && m == "PUT") return updateUser(ctx, req, id);
+  if (p == "recover" && m == "POST") return recover(ctx, req);
+  if (p == "verify" && m == "POST") return verify(ctx, req);
   throw AuthFailure{404, "not_found", "Not Found"};
 }
 

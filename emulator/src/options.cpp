@@ -88,6 +88,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.tokenLifetime = *n;
       continue;
     }
+    if (arg == "--recovery-code-lifetime") {
+      if (!next(v)) return out;
+      auto n = toNumber(v);
+      if (!n || *n < 1) { out.error = "--recovery-code-lifetime takes a positive number of seconds"; return out; }
+      o.recoveryCodeLifetime = *n;
+      continue;
+    }
     out.error = "unknown argument: " + args[i];
     return out;
   }
@@ -100,7 +107,8 @@ std::string usageText() {
 
 Serves a local stand-in of the hosted backend on http://HOST:PORT:
   /rest/v1     tables, views and functions of the public schema
-  /auth/v1     sign-up, password and refresh-token grants, logout, user
+  /auth/v1     sign-up, password and refresh-token grants, logout, user,
+               password recovery by e-mailed code (recover, verify)
   /storage/v1  upload, removal and public download of objects
 
 On the first start it creates a PostgreSQL 15 cluster in DIR (as the
@@ -117,6 +125,8 @@ Options:
   --host ADDR              address to listen on (default 127.0.0.1)
   --reset                  wipe the data folder's state first (database and keys)
   --token-lifetime SECONDS access token lifetime (default 3600)
+  --recovery-code-lifetime SECONDS
+                           how long a password recovery code stays valid (default 3600)
   --database URL           use this existing PostgreSQL database instead of starting one
   --publishable-key KEY    the publishable key clients send (default
                            sb_publishable_kellenglanz_local_development_1)
@@ -139,6 +149,12 @@ DIR/keys as well (DIR/keys/pgpass for psql through PGPASSFILE). Each API
 connects as its own role, none of them a superuser.
 
 Passwords need at least 8 characters and are stored as bcrypt hashes.
+A password change needs the current password (current_password), except
+within 10 minutes of a recovery code's verification; it ends the member's
+other sessions.
+
+E-mails (the recovery codes) are not sent: each is written as one RFC 5322
+file DIR/mail/<time>-<random>.eml (mode 0600).
 )";
 }
 

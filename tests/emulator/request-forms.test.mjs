@@ -313,7 +313,7 @@ const cases = [
   },
   {
     name: "update user (password)",
-    req: () => ({ method: "PUT", path: "/auth/v1/user", token: s.member.token, body: { password: "Newpass12", code_challenge: null, code_challenge_method: null } }),
+    req: () => ({ method: "PUT", path: "/auth/v1/user", token: s.member.token, body: { password: "Newpass12", current_password: s.member.password, code_challenge: null, code_challenge_method: null } }),
     check: async (r) => {
       assert.equal(r.status, 200);
       const again = await signIn(base, { email: s.member.email, password: "Newpass12" });

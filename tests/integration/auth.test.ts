@@ -1,6 +1,7 @@
 // Sign-up, sign-in, user update, refresh and sign-out of the backend client
 // against the real emulator.
-import { rmSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, afterEach, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
@@ -12,6 +13,19 @@ afterEach(disposeClients);
 function storedSession(storage: { getItem(key: string): string | null }, key: string): Session | null {
   const raw = storage.getItem(key);
   return raw === null ? null : (JSON.parse(raw) as Session);
+}
+
+/** The code of the newest recovery mail to the address in the emulator's mailbox. */
+function mailedCode(email: string): string | null {
+  const dir = join(process.env.KG_EMULATOR_DATA ?? "", "mail");
+  if (!existsSync(dir)) return null;
+  const mails = readdirSync(dir)
+    .filter((f) => f.endsWith(".eml"))
+    .sort()
+    .map((f) => readFileSync(join(dir, f), "utf8"))
+    .filter((text) => text.includes(`To: <${email}>`));
+  const body = mails.at(-1)?.split("\r\n\r\n").slice(1).join("\r\n\r\n") ?? "";
+  return /^\s+(\d{6})\s*$/m.exec(body)?.[1] ?? null;
 }
 
 describe.skipIf(!hasEmulator)("authentication", () => {
@@ -63,7 +77,9 @@ describe.skipIf(!hasEmulator)("authentication", () => {
     expect(error).toBeNull();
     expect(data.user?.user_metadata.display_name).toBe("Umbenannt");
     expect(storedSession(member.storage, member.client.storageKey)?.user.user_metadata.display_name).toBe("Umbenannt");
-    const changed = await member.client.auth.updateUser({ password: "Geaendert2" });
+    const missing = await member.client.auth.updateUser({ password: "Geaendert2" });
+    expect(missing.error?.code).toBe("current_password_required");
+    const changed = await member.client.auth.updateUser({ password: "Geaendert2", current_password: STRONG_PASSWORD });
     expect(changed.error).toBeNull();
     const other = liveClient();
     expect((await other.client.auth.signInWithPassword({ email: member.email, password: STRONG_PASSWORD })).error?.message).toBe(
@@ -71,6 +87,32 @@ describe.skipIf(!hasEmulator)("authentication", () => {
     );
     expect((await other.client.auth.signInWithPassword({ email: member.email, password: "Geaendert2" })).error).toBeNull();
     expect(events).toEqual(["INITIAL_SESSION", "USER_UPDATED", "USER_UPDATED"]);
+    // The session that changed the password stays; every other one ends.
+    expect((await member.client.auth.getSession()).data.session).not.toBeNull();
+    expect((await other.client.auth.updateUser({ data: { display_name: "Anderes Gerät" } })).error).toBeNull();
+    expect((await other.client.auth.updateUser({ password: "Geaendert3", current_password: "Geaendert2" })).error).toBeNull();
+    expect((await member.client.auth.updateUser({ data: { display_name: "Altes Gerät" } })).error?.code).toBe("session_not_found");
+  });
+
+  it("recovers a forgotten password with the mailed code", async () => {
+    const member = await newMember("recover");
+    const { client, storage } = liveClient();
+    const events: AuthEventName[] = [];
+    client.auth.onAuthStateChange((event) => void events.push(event));
+    expect((await client.auth.resetPasswordForEmail(member.email)).error).toBeNull();
+    expect((await client.auth.resetPasswordForEmail(uniqueEmail("niemand"))).error).toBeNull();
+    const code = mailedCode(member.email);
+    expect(code).toMatch(/^\d{6}$/);
+    const wrong = await client.auth.verifyOtp({ email: member.email, token: code === "000000" ? "111111" : "000000", type: "recovery" });
+    expect([wrong.error?.status, wrong.error?.code, wrong.error?.message]).toEqual([403, "otp_expired", "Token has expired or is invalid"]);
+    expect(storage.values.size).toBe(0);
+    const { data, error } = await client.auth.verifyOtp({ email: member.email, token: code!, type: "recovery" });
+    expect(error).toBeNull();
+    expect(data.user?.id).toBe(member.id);
+    expect(storedSession(storage, client.storageKey)?.access_token).toBe(data.session?.access_token);
+    expect((await client.auth.updateUser({ password: "Erinnert4" })).error).toBeNull();
+    expect((await liveClient().client.auth.signInWithPassword({ email: member.email, password: "Erinnert4" })).error).toBeNull();
+    expect(events).toEqual(["INITIAL_SESSION", "SIGNED_IN", "USER_UPDATED"]);
   });
 
   it("renews a session that is about to expire before the next request", async () => {

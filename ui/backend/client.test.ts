@@ -328,6 +328,29 @@ describe("events and session operations", () => {
     expect(events.map((e) => e.event)).toEqual(["INITIAL_SESSION", "SIGNED_IN"]);
   });
 
+  it("signs in with a recovery code (stored, SIGNED_IN); a refused code stores nothing", async () => {
+    const t = start();
+    const { events } = recordEvents(t);
+    await settle();
+    t.fetch.on("POST", "/verify", {
+      status: 403,
+      body: { code: "otp_expired", msg: "Token has expired or is invalid" },
+      headers: { "X-Supabase-Api-Version": "2024-01-01" },
+    });
+    const refused = await t.client.auth.verifyOtp({ email: "a@example.org", token: "000000", type: "recovery" });
+    expect([refused.error?.code, refused.error?.message, refused.data.session]).toEqual([
+      "otp_expired",
+      "Token has expired or is invalid",
+      null,
+    ]);
+    expect(stored(t)).toBeNull();
+    t.fetch.on("POST", "/verify", { body: tokenAnswer() });
+    const accepted = await t.client.auth.verifyOtp({ email: "a@example.org", token: "123456", type: "recovery" });
+    expect(accepted.data.session?.access_token).toBe("new-1");
+    expect(stored(t)?.access_token).toBe("new-1");
+    expect(events.map((e) => e.event)).toEqual(["INITIAL_SESSION", "SIGNED_IN"]);
+  });
+
   it.each([
     { name: "401", answer: { status: 401, body: { msg: "invalid JWT" } } },
     { name: "403", answer: { status: 403, body: { msg: "forbidden" } } },

@@ -89,6 +89,8 @@ export interface UserAttributes {
   /** New user metadata. */
   data?: UserMetadata;
   password?: string;
+  /** The password being replaced; the service asks for it with every new `password`, except shortly after a recovery code. */
+  current_password?: string;
   email?: string;
 }
 
@@ -117,6 +119,10 @@ export interface AuthApi {
   signInWithPassword(credentials: { email: string; password: string }): Promise<AuthAnswer>;
   signOut(options?: SignOutOptions): Promise<{ error: BackendError | null }>;
   updateUser(attributes: UserAttributes): Promise<UserAnswer>;
+  /** Asks the service to e-mail a recovery code to the address; the answer is the same whether it has an account or not. */
+  resetPasswordForEmail(email: string): Promise<{ error: BackendError | null }>;
+  /** Trades an e-mailed recovery code for a session, which is stored ("SIGNED_IN"). */
+  verifyOtp(params: { email: string; token: string; type: "recovery" }): Promise<AuthAnswer>;
 }
 
 export interface UploadOptions {
@@ -745,6 +751,31 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     });
   }
 
+  async function resetPasswordForEmail(email: string): Promise<{ error: BackendError | null }> {
+    const { error } = await authRequest({
+      method: "POST",
+      path: "/recover",
+      body: { email, gotrue_meta_security: {}, code_challenge: null, code_challenge_method: null },
+      readBody: false,
+    });
+    return { error };
+  }
+
+  async function verifyOtp(params: { email: string; token: string; type: "recovery" }): Promise<AuthAnswer> {
+    return inTurn(async (turn) => {
+      const { answer, error, receivedAt } = await authRequest({
+        method: "POST",
+        path: "/verify",
+        body: { email: params.email, token: params.token, type: params.type, gotrue_meta_security: {} },
+      });
+      if (error) return { data: { user: null, session: null }, error };
+      if (!isSessionAnswer(answer)) {
+        return { data: { user: null, session: null }, error: new BackendError({ message: SESSION_OR_USER_MISSING, status: 200 }) };
+      }
+      return signedIn(turn, sessionFromAnswer(answer, receivedAt));
+    });
+  }
+
   // -- Storage --
 
   /** Sends a file-store request; its refusal, or null when it succeeded. */
@@ -797,7 +828,17 @@ export function createBackendClient(options: BackendClientOptions): BackendClien
     rpc(name, args) {
       return rpcQuery(sendDecorated, endpoints.rest, name, args ?? {});
     },
-    auth: { getSession, onAuthStateChange, storedSession: readStoredSession, signUp, signInWithPassword, signOut, updateUser },
+    auth: {
+      getSession,
+      onAuthStateChange,
+      storedSession: readStoredSession,
+      signUp,
+      signInWithPassword,
+      signOut,
+      updateUser,
+      resetPasswordForEmail,
+      verifyOtp,
+    },
     storage: { from: bucket },
     dispose() {
       disposed = true;

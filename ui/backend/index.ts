@@ -31,7 +31,9 @@
  *   backend.auth.signInWithPassword({ email, password })   -> { data: { user, session }, error }
  *   backend.auth.signOut()               -> { error }   (session kept when the service was not told)
  *   backend.auth.signOut({ force: true }) -> { error }  (session removed whatever the answer)
- *   backend.auth.updateUser({ data } | { password })       -> { data: { user }, error }
+ *   backend.auth.updateUser({ data } | { password, current_password }) -> { data: { user }, error }
+ *   backend.auth.resetPasswordForEmail(email)   -> { error }   (the same answer for unknown addresses)
+ *   backend.auth.verifyOtp({ email, token, type: "recovery" }) -> { data: { user, session }, error }
  *
  * Files:
  *

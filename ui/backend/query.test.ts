@@ -359,6 +359,34 @@ const rows: Row[] = [
     body: { password: "Neu12345", code_challenge: null, code_challenge_method: null },
     answer: { body: USER },
   },
+  {
+    name: "update password with the current one",
+    stored: STORED,
+    call: (b) => b.auth.updateUser({ password: "Neu12345", current_password: "Alt12345" }),
+    method: "PUT",
+    url: `${AUTH}/user`,
+    headers: { ...AUTH_HEADERS, authorization: "Bearer at-1" },
+    body: { password: "Neu12345", current_password: "Alt12345", code_challenge: null, code_challenge_method: null },
+    answer: { body: USER },
+  },
+  {
+    name: "ask for a recovery code",
+    call: (b) => b.auth.resetPasswordForEmail("Anna@b.de"),
+    method: "POST",
+    url: `${AUTH}/recover`,
+    headers: AUTH_HEADERS,
+    body: { email: "Anna@b.de", gotrue_meta_security: {}, code_challenge: null, code_challenge_method: null },
+    answer: { body: {} },
+  },
+  {
+    name: "verify a recovery code",
+    call: (b) => b.auth.verifyOtp({ email: "a@b.de", token: "123456", type: "recovery" }),
+    method: "POST",
+    url: `${AUTH}/verify`,
+    headers: AUTH_HEADERS,
+    body: { email: "a@b.de", token: "123456", type: "recovery", gotrue_meta_security: {} },
+    answer: { body: TOKEN_ANSWER },
+  },
 ];
 
 let current: TestClient | null = null;

@@ -349,8 +349,14 @@ describe("updatePassword", () => {
     await store.getState().updatePassword("alt", "NeuesPasswort1");
     expect(fake.calls.map((c) => [c.kind, c.values])).toEqual([
       ["signIn", { email: "anna@example.test", password: "alt" }],
-      ["updateUser", { password: "NeuesPasswort1" }],
+      ["updateUser", { password: "NeuesPasswort1", current_password: "alt" }],
     ]);
+  });
+
+  it("raises WRONG_PASSWORD when the service refuses the current password", async () => {
+    signedIn();
+    fake.on({ kind: "updateUser" }, { data: { user: null }, error: refusal("Current password does not match", 400, "current_password_invalid") });
+    await expect(store.getState().updatePassword("alt", "NeuesPasswort1")).rejects.toThrow("WRONG_PASSWORD");
   });
 
   it("raises the service's refusal of the new password", async () => {

@@ -278,7 +278,8 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
         refuseOffline(offline);
         const check = await client.auth.signInWithPassword({ email: user.email, password: currentPassword });
         if (check.error) throw new Error(WRONG_PASSWORD);
-        const { error } = await client.auth.updateUser({ password: newPassword });
+        const { error } = await client.auth.updateUser({ password: newPassword, current_password: currentPassword });
+        if (error?.code === "current_password_invalid") throw new Error(WRONG_PASSWORD);
         if (error) throw error;
       },
 
