@@ -2,13 +2,14 @@
 // run's emulator: a visitor enters an invitation code, registers with a
 // Morvent family found by typing, and signs in; refused registrations and
 // sign-ins with their texts; a member changes name, family, picture and
-// password and signs out from the profile; a member deletes the account and
-// the recipes stay, without author. Every journey that writes uses members
-// of its own.
+// password and signs out from the profile; a member who forgot the password
+// sets a new one with the code from the emulator's mailbox; a member deletes
+// the account and the recipes stay, without author. Every journey that
+// writes uses members of its own.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDisplay, startApp, tempDir, waitFor, sleep } from "./webdriver.mjs";
 import {
@@ -27,6 +28,8 @@ const TEXT = {
   profileSaved: "Profil wurde aktualisiert.",
   wrongCurrent: "Aktuelles Passwort ist falsch.",
   passwordChanged: "Passwort wurde geändert.",
+  codeInvalid: "Der Code ist falsch oder abgelaufen.",
+  recovered: "Dein Passwort wurde geändert. Du bist jetzt angemeldet.",
 };
 
 let display;
@@ -404,6 +407,63 @@ describe("a member looks after the profile", () => {
     await waitForPage(app, { path: "/login", loginForm: true, signIn: true, member: false }, "/login after signing out");
     const stored = await app.execute(`return Object.keys(localStorage).filter((k) => k.endsWith("-auth-token"))`);
     assert.deepEqual(stored, []);
+  });
+});
+
+/** The code of the newest recovery mail to the address in the emulator's mailbox, once it is there. */
+function mailedCode(email) {
+  const dir = join(emulator.dataDir, "mail");
+  if (!existsSync(dir)) return null;
+  const mail = readdirSync(dir)
+    .filter((f) => f.endsWith(".eml"))
+    .sort()
+    .map((f) => readFileSync(join(dir, f), "utf8"))
+    .filter((text) => text.includes(`To: <${email}>`))
+    .at(-1);
+  return mail ? (/^\s+(\d{6})\s*$/m.exec(mail.split("\r\n\r\n").slice(1).join("\r\n\r\n"))?.[1] ?? null) : null;
+}
+
+describe("a member forgets the password", () => {
+  let app;
+  let member;
+  const fresh = "Erinnert2026";
+
+  before(async () => {
+    member = await newMember(emulator.url);
+    app = await openApp();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("asks for a code, is refused a wrong one, sets a new password with the mailed one and is signed in", async () => {
+    await app.click(await app.find('[data-testid="sign-in-button"]'));
+    await waitForPage(app, { path: "/login", loginForm: true }, "the sign-in form");
+    await clickText(app, "main a", "Passwort vergessen?");
+    await waitForPage(app, { path: "/login/forgot-password", route: "/login/forgot-password" }, "the forgotten password");
+    await typeInto(app, "#email", member.email);
+    await submit(app);
+    await waitFor(() => app.execute(`return document.getElementById("code")`), { what: "the code field" });
+    const code = await waitFor(() => mailedCode(member.email), { what: "the recovery mail" });
+    await saveScreenshot(app, "forgot-password.png");
+
+    const wrong = code === "000000" ? "111111" : "000000";
+    await fill(app, { code: wrong, newPassword: fresh, confirmPassword: fresh });
+    await expectOnlyToast(app, TEXT.codeInvalid, () => submit(app));
+    assert.equal(await signsIn(member.email, member.password), true, "still the old password");
+
+    await typeInto(app, "#code", code);
+    await expectOnlyToast(app, TEXT.recovered, () => submit(app));
+    await waitForPage(app, { path: "/", member: true }, "the member on /");
+    assert.equal(await signsIn(member.email, fresh), true);
+    assert.equal(await signsIn(member.email, member.password), false);
+  });
+
+  test("signs out and in again with the new password", async () => {
+    await openUserMenu(app);
+    await clickMenuEntry(app, "Abmelden");
+    await waitForPage(app, { signIn: true, member: false }, "signed out");
+    await signInThroughForm(app, { email: member.email, password: fresh });
   });
 });
 

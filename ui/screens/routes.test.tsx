@@ -28,6 +28,7 @@ describe("route table", () => {
     { path: "/plan", route: "/plan" },
     { path: "/invite-code", route: "/invite-code" },
     { path: "/register", route: "/register" },
+    { path: "/login/forgot-password", route: "/login/forgot-password" },
   ];
 
   it.each(cases)("$path shows $route to a member", ({ path, route, id }) => {

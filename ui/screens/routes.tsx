@@ -19,6 +19,9 @@ const PlanScreen = lazyComponent(() => import("./plan/PlanScreen").then((m) => m
 const InviteCodeScreen = lazyComponent(() => import("./account/InviteCodeScreen").then((m) => m.InviteCodeScreen));
 const LoginScreen = lazyComponent(() => import("./account/LoginScreen").then((m) => m.LoginScreen));
 const RegisterScreen = lazyComponent(() => import("./account/RegisterScreen").then((m) => m.RegisterScreen));
+const ForgotPasswordScreen = lazyComponent(() =>
+  import("./account/ForgotPasswordScreen").then((m) => m.ForgotPasswordScreen),
+);
 
 // The screens loaded as modules of their own, by the routes they serve.
 const LAZY_SCREENS: readonly [string, { preload: () => Promise<unknown> }][] = [
@@ -32,6 +35,7 @@ const LAZY_SCREENS: readonly [string, { preload: () => Promise<unknown> }][] = [
   ["/plan", PlanScreen],
   ["/invite-code", InviteCodeScreen],
   ["/login", LoginScreen],
+  ["/login/forgot-password", ForgotPasswordScreen],
   ["/register", RegisterScreen],
 ];
 
@@ -64,6 +68,7 @@ export function AppRoutes() {
           <Route path="/plan" element={<PlanScreen />} />
           <Route path="/invite-code" element={<InviteCodeScreen />} />
           <Route path="/login" element={<LoginScreen />} />
+          <Route path="/login/forgot-password" element={<ForgotPasswordScreen />} />
           <Route path="/register" element={<RegisterScreen />} />
         </Route>
       </Route>

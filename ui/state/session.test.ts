@@ -367,6 +367,37 @@ describe("updatePassword", () => {
   });
 });
 
+describe("password recovery", () => {
+  it("asks for a code with the address as typed and raises a refusal", async () => {
+    await store.getState().requestPasswordRecovery("Anna@Example.test");
+    expect(fake.calls.map((c) => [c.kind, c.values])).toEqual([["recover", "Anna@Example.test"]]);
+    const error = refusal("For security purposes, you can only request this after 42 seconds.", 429, "over_email_send_rate_limit");
+    fake.on({ kind: "recover" }, { error });
+    await expect(store.getState().requestPasswordRecovery("anna@example.test")).rejects.toBe(error);
+  });
+
+  it("verifies the code without blanks around it and raises a refusal", async () => {
+    await store.getState().verifyRecoveryCode("anna@example.test", " 123456 ");
+    expect(fake.calls.map((c) => [c.kind, c.values])).toEqual([
+      ["verify", { email: "anna@example.test", token: "123456", type: "recovery" }],
+    ]);
+    const error = refusal("Token has expired or is invalid", 403, "otp_expired");
+    fake.on({ kind: "verify" }, { data: { user: null, session: null }, error });
+    await expect(store.getState().verifyRecoveryCode("anna@example.test", "654321")).rejects.toBe(error);
+  });
+
+  it("sets the new password without the current one, and only when signed in", async () => {
+    await expect(store.getState().setRecoveredPassword("NeuesPasswort1")).rejects.toThrow("Not authenticated");
+    expect(fake.calls).toHaveLength(0);
+    signedIn();
+    await store.getState().setRecoveredPassword("NeuesPasswort1");
+    expect(fake.calls.map((c) => [c.kind, c.values])).toEqual([["updateUser", { password: "NeuesPasswort1" }]]);
+    const error = refusal("New password should be different from the old password.", 422, "same_password");
+    fake.on({ kind: "updateUser" }, { data: { user: null }, error });
+    await expect(store.getState().setRecoveredPassword("NeuesPasswort1")).rejects.toBe(error);
+  });
+});
+
 describe("deleteAccount", () => {
   it("raises a refusal and changes nothing", async () => {
     signedIn();

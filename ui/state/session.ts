@@ -58,6 +58,12 @@ export interface SessionStore {
   updateProfile(changes: ProfileChanges): Promise<void>;
   /** Raises "Not authenticated", "WRONG_PASSWORD" or the service's error of the update. */
   updatePassword(currentPassword: string, newPassword: string): Promise<void>;
+  /** Asks for a recovery code by e-mail (the same answer for unknown addresses). Raises the service's error. */
+  requestPasswordRecovery(email: string): Promise<void>;
+  /** Signs in with an e-mailed recovery code (blanks around it dropped). Raises the service's error. */
+  verifyRecoveryCode(email: string, code: string): Promise<void>;
+  /** Sets the new password of the session a recovery code started. Raises "Not authenticated" or the service's error. */
+  setRecoveredPassword(newPassword: string): Promise<void>;
   /** Raises the service's error and then changes nothing. */
   deleteAccount(): Promise<void>;
 }
@@ -280,6 +286,25 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
         if (check.error) throw new Error(WRONG_PASSWORD);
         const { error } = await client.auth.updateUser({ password: newPassword, current_password: currentPassword });
         if (error?.code === "current_password_invalid") throw new Error(WRONG_PASSWORD);
+        if (error) throw error;
+      },
+
+      async requestPasswordRecovery(email) {
+        refuseOffline(offline);
+        const { error } = await client.auth.resetPasswordForEmail(email);
+        if (error) throw error;
+      },
+
+      async verifyRecoveryCode(email, code) {
+        refuseOffline(offline);
+        const { error } = await client.auth.verifyOtp({ email, token: code.trim(), type: "recovery" });
+        if (error) throw error;
+      },
+
+      async setRecoveredPassword(newPassword) {
+        if (!get().user) throw new Error(NOT_AUTHENTICATED);
+        refuseOffline(offline);
+        const { error } = await client.auth.updateUser({ password: newPassword });
         if (error) throw error;
       },
 

@@ -21,7 +21,9 @@ export type CallKind =
   | "signUp"
   | "signIn"
   | "signOut"
-  | "updateUser";
+  | "updateUser"
+  | "recover"
+  | "verify";
 
 export interface FakeCall {
   kind: CallKind;
@@ -64,8 +66,10 @@ function defaultAnswer(kind: CallKind): unknown {
       return { data: { session: null }, error: null };
     case "signUp":
     case "signIn":
+    case "verify":
       return { data: { user: null, session: null }, error: null };
     case "signOut":
+    case "recover":
       return { error: null };
     case "updateUser":
       return { data: { user: null }, error: null };
@@ -156,6 +160,8 @@ export function createFakeClient(): FakeClient {
       signInWithPassword: (credentials: unknown) => answer(call("signIn", "", { values: credentials })),
       signOut: (options?: unknown) => answer(call("signOut", "", { values: options })),
       updateUser: (attributes: unknown) => answer(call("updateUser", "", { values: attributes })),
+      resetPasswordForEmail: (email: unknown) => answer(call("recover", "", { values: email })),
+      verifyOtp: (params: unknown) => answer(call("verify", "", { values: params })),
     },
     storage: {
       from(bucket: string) {

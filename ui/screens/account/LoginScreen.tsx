@@ -1,5 +1,5 @@
 import { useRef, type FormEvent } from "react";
-import { Navigate, useNavigate } from "react-router";
+import { Link, Navigate, useNavigate } from "react-router";
 import { toast } from "sonner";
 import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
@@ -54,6 +54,9 @@ export function LoginScreen() {
           placeholder={t("auth.login.passwordPlaceholder")}
           disabled={isLoading}
         />
+        <Link to="/login/forgot-password" className="-mt-2 self-end text-sm text-link hover:underline">
+          {t("auth.login.forgotPassword")}
+        </Link>
         <Button type="submit" className="w-full" disabled={isLoading || email === "" || password === ""}>
           {isLoading ? t("common.loading") : t("auth.login.submit")}
         </Button>
