@@ -371,21 +371,30 @@ class RecoveryGuard {
     return 0;
   }
 
-  bool blocked(const std::string& email) {
+  // Takes one try for the address: false when its wrong tries have reached
+  // the bound. Taken before the code is looked at, so that tries sent at the
+  // same moment cannot pass the bound together.
+  bool takeTry(const std::string& email) {
     std::lock_guard lock(m_);
-    auto it = entries_.find(email);
-    if (it == entries_.end()) return false;
-    drop(it->second.wrong);
-    return static_cast<int>(it->second.wrong.size()) >= kMaxWrongCodes;
-  }
-
-  // Counts a wrong code; true when the address has now reached the bound.
-  bool countWrong(const std::string& email) {
-    std::lock_guard lock(m_);
+    prune();
     auto& w = entries_[email].wrong;
     drop(w);
+    if (static_cast<int>(w.size()) >= kMaxWrongCodes) return false;
     w.push_back(Clock::now());
-    return static_cast<int>(w.size()) >= kMaxWrongCodes;
+    return true;
+  }
+
+  // Whether the tries taken have now reached the bound.
+  bool exhausted(const std::string& email) {
+    std::lock_guard lock(m_);
+    auto it = entries_.find(email);
+    return it != entries_.end() && static_cast<int>(it->second.wrong.size()) >= kMaxWrongCodes;
+  }
+
+  // A right code: the tries taken for the address were not wrong ones.
+  void succeeded(const std::string& email) {
+    std::lock_guard lock(m_);
+    if (auto it = entries_.find(email); it != entries_.end()) it->second.wrong.clear();
   }
 
  private:
@@ -487,7 +496,7 @@ HttpResponse verify(Context& ctx, const HttpRequest& req) {
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
   auto& guard = recoveryGuard();
   auto tooMany = [] { return AuthFailure{429, "over_request_rate_limit", "Request rate limit reached"}; };
-  if (guard.blocked(email)) throw tooMany();
+  if (!guard.takeTry(email)) throw tooMany();
   std::string digest = recoveryDigest(ctx, email, token);
   auto lease = ctx.authPool->acquire();
   auto& c = *lease;
@@ -507,16 +516,17 @@ HttpResponse verify(Context& ctx, const HttpRequest& req) {
         {id});
     return startSession(ctx, c, id, req, "otp");
   });
-  if (answer.is_null()) {
-    // Expired codes count as wrong ones: a guess at a stale code is a guess.
-    if (guard.countWrong(email)) {
-      // The bound is reached: the pending code is void as well.
-      c.exec("update auth.users set recovery_token = '', recovery_sent_at = null where lower(email) = $1", {email});
-      throw tooMany();
-    }
-    throw invalidCode();
+  if (!answer.is_null()) {
+    guard.succeeded(email);
+    return jsonResponse(200, answer);
   }
-  return jsonResponse(200, answer);
+  // Expired codes count as wrong ones: a guess at a stale code is a guess.
+  if (guard.exhausted(email)) {
+    // The bound is reached: the pending code is void as well.
+    c.exec("update auth.users set recovery_token = '', recovery_sent_at = null where lower(email) = $1", {email});
+    throw tooMany();
+  }
+  throw invalidCode();
 }
 
 // A password change needs the current password, except in a session that a
@@ -538,8 +548,9 @@ void checkCurrentPassword(const Caller& caller, const json& body, const std::str
   std::string current = stringField(body, "current_password");
   if (current.empty())
     throw AuthFailure{400, "current_password_required", "Current password required when setting new password."};
-  if (!password::verify(current, password::looksLikeHash(storedHash) ? storedHash : stubHash()) ||
-      !password::looksLikeHash(storedHash))
+  bool usable = password::looksLikeHash(storedHash);
+  bool matches = password::verify(current, usable ? storedHash : stubHash());
+  if (!usable || !matches)
     throw AuthFailure{400, "current_password_invalid", "Current password does not match"};
 }
 
