@@ -474,8 +474,14 @@ HttpResponse recover(Context& ctx, const HttpRequest& req) {
       "returning email",
       {email, digest});
   if (r.rows() == 1) {
-    mailbox::deliver(std::filesystem::path(ctx.options.dataDir) / "mail",
-                     {r.text(0, 0), "Dein Code für ein neues Passwort bei Kellenglanz", recoveryMailText(ctx, code)});
+    try {
+      mailbox::deliver(std::filesystem::path(ctx.options.dataDir) / "mail",
+                       {r.text(0, 0), "Dein Code für ein neues Passwort bei Kellenglanz", recoveryMailText(ctx, code)});
+    } catch (const std::exception& e) {
+      // The message names the file, never the code.
+      logLine(std::string("auth: recovery mail not written: ") + e.what());
+      throw AuthFailure{500, "unexpected_failure", "Error sending recovery email"};
+    }
   }
   return jsonResponse(200, json::object());
 }

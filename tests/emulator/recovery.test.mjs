@@ -3,7 +3,7 @@
 // changes: the current password, and the member's other sessions ending.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, existsSync, statSync } from "node:fs";
+import { readdirSync, readFileSync, existsSync, statSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createHmac } from "node:crypto";
 import { api, sharedEmulator, startEmulator, signIn, newMember, uniqueEmail } from "./helpers.mjs";
@@ -205,6 +205,22 @@ describe("password recovery", () => {
     const code = await recoveredCode(own, m);
     assert.equal((await verify(own, m.email, code)).status, 200);
     assert.ok(!own.log().includes(code));
+  });
+
+  it("a mail that cannot be written is reported as a failure, not as sent", async () => {
+    const m = await newMember(own.url);
+    const dir = join(own.dataDir, "mail");
+    const kept = `${dir}.kept`;
+    renameSync(dir, kept);
+    writeFileSync(dir, "not a folder");
+    try {
+      const r = await recover(own, m.email);
+      assert.equal(r.status, 500, r.text);
+      assert.equal(r.json.msg, "Error sending recovery email");
+    } finally {
+      rmSync(dir);
+      renameSync(kept, dir);
+    }
   });
 });
 
