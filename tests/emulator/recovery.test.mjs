@@ -120,7 +120,7 @@ describe("password recovery", () => {
     const a = await timed(known.email);
     const b = await timed(unknown);
     assert.equal(a.r.status, 200);
-    assert.equal(b.r.status, b.r.status);
+    assert.equal(b.r.status, 200);
     assert.equal(a.r.text, b.r.text);
     assert.ok(Math.abs(a.ms - b.ms) < 50, `${a.ms} vs ${b.ms}`);
     assert.equal(mails(shared, unknown).length, 0);
