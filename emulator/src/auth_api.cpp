@@ -190,6 +190,72 @@ void requireSession(pg::Connection& c, const Caller& caller) {
     throw AuthFailure{403, "session_not_found", "Session from session_id claim in JWT does not exist"};
 }
 
+// The before-user-created hook of supabase/config.toml
+// ([auth.hook.before_user_created]): a database function that sees the user
+// about to be created and answers {} to allow it or
+// {"error": {"http_code", "message"}} to refuse it.
+constexpr const char* kBeforeUserCreatedHookUri = "pg-functions://postgres/public/before_user_created_hook";
+constexpr const char* kBeforeUserCreatedHookSql = "select public.before_user_created_hook($1::jsonb)::text";
+
+std::string utcTimestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// Calls the hook inside the sign-up's transaction, before the user row is
+// written; throws the refusal it answers with. A hook that fails or answers
+// something else than an object refuses the sign-up as well.
+void runBeforeUserCreatedHook(pg::Connection& c, const std::string& id, const std::string& email,
+                              const json& app, const json& data) {
+  json event = {
+      {"metadata", {{"uuid", secrets::uuid4()}, {"time", utcTimestamp()}, {"name", "before-user-created"}}},
+      {"user",
+       {{"id", id},
+        {"aud", "authenticated"},
+        {"role", ""},
+        {"email", email},
+        {"phone", ""},
+        {"app_metadata", app},
+        {"user_metadata", data},
+        {"identities", json::array()},
+        {"created_at", "0001-01-01T00:00:00Z"},
+        {"updated_at", "0001-01-01T00:00:00Z"},
+        {"is_anonymous", false}}}};
+  const AuthFailure hookFailed{500, "unexpected_failure",
+                               std::string("Error running hook URI: ") + kBeforeUserCreatedHookUri};
+  json answer;
+  try {
+    auto r = c.exec(kBeforeUserCreatedHookSql, {event.dump()});
+    answer = r.rows() == 1 && !r.isNull(0, 0) ? json::parse(r.text(0, 0)) : json::object();
+  } catch (const pg::Unavailable&) {
+    throw;
+  } catch (const pg::Error& e) {
+    logLine("auth: before-user-created hook failed " + e.sqlstate + ": " + e.what());
+    throw hookFailed;
+  } catch (const json::exception&) {
+    answer = json();
+  }
+  if (!answer.is_object()) {
+    logLine("auth: before-user-created hook answered something else than a JSON object");
+    throw hookFailed;
+  }
+  auto error = answer.find("error");
+  if (error == answer.end() || !error->is_object()) return;
+  std::string message = stringField(*error, "message");
+  if (message.empty()) return;
+  int status = 400;
+  auto code = error->find("http_code");
+  if (code != error->end() && code->is_number_integer()) {
+    long long given = code->get<long long>();
+    if (given >= 400 && given <= 599) status = static_cast<int>(given);
+  }
+  throw AuthFailure{status, "hook_rejected", message};
+}
+
 HttpResponse signup(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string email = lower(stringField(body, "email"));
@@ -208,6 +274,7 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
       throw AuthFailure{422, "user_already_exists", "User already registered"};
     std::string id = secrets::uuid4();
     json app = {{"provider", "email"}, {"providers", json::array({"email"})}};
+    runBeforeUserCreatedHook(c, id, email, app, data);
     c.exec(
         "insert into auth.users(id, aud, role, email, encrypted_password, email_confirmed_at, "
         "confirmation_sent_at, raw_app_meta_data, raw_user_meta_data, created_at, updated_at, is_anonymous) "

@@ -27,10 +27,14 @@ insert into matrix (what, stmt, visitor, a, b, prep) values
 ('rename categories', 'update categories set name = name || ''x''', 'denied', 'denied', 'denied', null),
 ('delete categories', 'delete from categories', 'denied', 'denied', 'denied', null),
 
--- Invitation codes: the check finds active codes only, by its own columns.
-('check an active invitation code', 'select id from invitation_codes where code = ''TESTCODE-ACTIVE'' and is_active = true', 'rows', 'rows', 'rows', null),
-('check an inactive invitation code', 'select id from invitation_codes where code = ''TESTCODE-OLD''', 'none', 'none', 'none', null),
+-- Invitation codes: nobody reads them; the check function answers for one
+-- exact code, and only the auth service calls the sign-up hook.
+('find an active invitation code', 'select id from invitation_codes where code = ''TESTCODE-ACTIVE'' and is_active = true', 'denied', 'denied', 'denied', null),
+('list invitation codes', 'select code from invitation_codes', 'denied', 'denied', 'denied', null),
 ('read invitation codes beyond the checked columns', 'select * from invitation_codes', 'denied', 'denied', 'denied', null),
+('check an active invitation code', 'select 1 where is_invitation_code_valid(''TESTCODE-ACTIVE'')', 'rows', 'rows', 'rows', null),
+('check an inactive invitation code', 'select 1 where is_invitation_code_valid(''TESTCODE-OLD'')', 'none', 'none', 'none', null),
+('call the sign-up hook', 'select before_user_created_hook(''{}'')', 'denied', 'denied', 'denied', null),
 ('add an invitation code', 'insert into invitation_codes (code) values (''NEU'')', 'denied', 'denied', 'denied', null),
 ('activate invitation codes', 'update invitation_codes set is_active = true', 'denied', 'denied', 'denied', null),
 ('delete invitation codes', 'delete from invitation_codes', 'denied', 'denied', 'denied', null),

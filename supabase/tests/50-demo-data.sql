@@ -26,10 +26,10 @@ select ok((select bool_and(encrypted_password like '$2_$%') from auth.users
            where email like '%@kellenglanz.test'),
           'demo passwords are stored as bcrypt hashes');
 
-select is(tests.run_as('visitor', $$select count(*)::text from invitation_codes where code = 'MORVENT2026' and is_active = true$$),
-          '1', 'MORVENT2026 is a valid invitation code');
-select is(tests.run_as('visitor', $$select count(*)::text from invitation_codes where code = 'MORVENT2020' and is_active = true$$),
-          '0', 'MORVENT2020 is not');
+select is(tests.run_as('visitor', $$select is_invitation_code_valid('MORVENT2026')::text$$),
+          'true', 'MORVENT2026 is a valid invitation code');
+select is(tests.run_as('visitor', $$select is_invitation_code_valid('MORVENT2020')::text$$),
+          'false', 'MORVENT2020 is not');
 select ok((select not is_active from invitation_codes where code = 'MORVENT2020'),
           'MORVENT2020 exists, inactive');
 

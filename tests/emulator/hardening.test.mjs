@@ -11,7 +11,7 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSy
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { api, sharedEmulator, newMember, startEmulator, signIn, DEMO, PUBLISHABLE_KEY } from "./helpers.mjs";
+import { api, sharedEmulator, newMember, startEmulator, signIn, DEMO, PUBLISHABLE_KEY, signUpBody } from "./helpers.mjs";
 
 const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const scratch = () => process.env.KG_TMP ?? tmpdir();
@@ -75,7 +75,7 @@ describe("tokens", () => {
 
 describe("passwords", () => {
   const signUp = (email, password) =>
-    api(base, { method: "POST", path: "/auth/v1/signup", body: { email, password, data: { display_name: "Nul" }, gotrue_meta_security: {} } });
+    api(base, { method: "POST", path: "/auth/v1/signup", body: signUpBody(email, password, { display_name: "Nul" }) });
 
   it("refuses passwords holding NUL at sign-up and on change, keeping nothing and changing nothing", async () => {
     const email = `nul-${process.pid}-${Date.now()}@kellenglanz.test`;

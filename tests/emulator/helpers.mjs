@@ -153,6 +153,23 @@ export function uniqueEmail(prefix = "member") {
   return `${prefix}-${process.pid}-${Date.now()}-${counter}@kellenglanz.test`;
 }
 
+// The demo data's active invitation code: the service refuses sign-ups
+// whose metadata does not carry a valid one.
+export const INVITATION_CODE = "MORVENT2026";
+
+// A sign-up's body as the app sends it; `data` is the user metadata, to which
+// the invitation code is added.
+export function signUpBody(email, password, data = {}) {
+  return {
+    email,
+    password,
+    data: { ...data, invitation_code: INVITATION_CODE },
+    gotrue_meta_security: {},
+    code_challenge: null,
+    code_challenge_method: null,
+  };
+}
+
 // A fresh member, confirmed at once, with a profile row.
 export async function newMember(base, { profile = true } = {}) {
   const email = uniqueEmail();
@@ -160,14 +177,7 @@ export async function newMember(base, { profile = true } = {}) {
   const r = await api(base, {
     method: "POST",
     path: "/auth/v1/signup",
-    body: {
-      email,
-      password,
-      data: { display_name: "Test Mitglied", morvent_family_id: null },
-      gotrue_meta_security: {},
-      code_challenge: null,
-      code_challenge_method: null,
-    },
+    body: signUpBody(email, password, { display_name: "Test Mitglied", morvent_family_id: null }),
   });
   if (r.status !== 200) throw new Error(`sign-up failed: ${r.status} ${r.text}`);
   const session = r.json;

@@ -3,7 +3,7 @@
 // earlier ones created (a fresh member, a recipe, a favourite, a comment).
 import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { api, sharedEmulator, newMember, SELECT, SINGLE, upload, signIn } from "./helpers.mjs";
+import { api, sharedEmulator, newMember, SELECT, SINGLE, upload, signIn, signUpBody } from "./helpers.mjs";
 
 const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 let base;
@@ -63,19 +63,21 @@ const cases = [
   },
   {
     name: "check invitation code (active code, as a visitor)",
-    req: () => ({ path: "/rest/v1/invitation_codes", query: [["select", "id"], ["code", "eq.MORVENT2026"], ["is_active", "eq.true"]], headers: SINGLE }),
+    req: () => ({ method: "POST", path: "/rest/v1/rpc/is_invitation_code_valid", body: { p_code: "MORVENT2026" } }),
     check: (r) => {
-      assert.equal(r.status, 200);
-      assert.match(r.json.id, uuid);
-      assert.deepEqual(Object.keys(r.json), ["id"]);
+      assert.equal(r.status, 200, r.text);
+      assert.equal(r.json, true);
     },
   },
   {
-    name: "check invitation code (unknown code)",
-    req: () => ({ path: "/rest/v1/invitation_codes", query: [["select", "id"], ["code", "eq.NOPE"], ["is_active", "eq.true"]], headers: SINGLE }),
-    check: (r) => {
-      assert.equal(r.status, 406);
-      assert.equal(r.json.code, "PGRST116");
+    name: "check invitation code (unknown, inactive or differently cased code)",
+    run: () => Promise.all(["NOPE", "MORVENT2020", "morvent2026"].map((p_code) =>
+      api(base, { method: "POST", path: "/rest/v1/rpc/is_invitation_code_valid", body: { p_code } }))),
+    check: (answers) => {
+      for (const r of answers) {
+        assert.equal(r.status, 200, r.text);
+        assert.equal(r.json, false);
+      }
     },
   },
   // Morvent-family loader
@@ -413,8 +415,8 @@ describe("sign-up and sign-in answers", () => {
     const refusals = [
       [{ path: "/auth/v1/token", query: [["grant_type", "password"]], body: { email: "anna@kellenglanz.test", password: "wrong-password", gotrue_meta_security: {} } }, 400, "invalid_credentials", "Invalid login credentials"],
       [{ path: "/auth/v1/token", query: [["grant_type", "password"]], body: { email: "nobody@kellenglanz.test", password: "KellenDemo1", gotrue_meta_security: {} } }, 400, "invalid_credentials", "Invalid login credentials"],
-      [{ path: "/auth/v1/signup", body: { email: "ANNA@kellenglanz.test", password: "Whatever12", data: {}, gotrue_meta_security: {}, code_challenge: null, code_challenge_method: null } }, 422, "user_already_exists", "User already registered"],
-      [{ path: "/auth/v1/signup", body: { email: "short-pw@kellenglanz.test", password: "Ab1", data: {}, gotrue_meta_security: {}, code_challenge: null, code_challenge_method: null } }, 422, "weak_password", "Password should be at least 8 characters"],
+      [{ path: "/auth/v1/signup", body: signUpBody("ANNA@kellenglanz.test", "Whatever12") }, 422, "user_already_exists", "User already registered"],
+      [{ path: "/auth/v1/signup", body: signUpBody("short-pw@kellenglanz.test", "Ab1") }, 422, "weak_password", "Password should be at least 8 characters"],
     ];
     for (const [req, status, code, msg] of refusals) {
       const r = await api(base, { method: "POST", ...req });

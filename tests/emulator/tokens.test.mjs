@@ -2,7 +2,7 @@
 // refresh-token rotation and reuse, sign-ups that need confirmation.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { api, sharedEmulator, startEmulator, signIn, newMember, DEMO, PUBLISHABLE_KEY } from "./helpers.mjs";
+import { api, sharedEmulator, startEmulator, signIn, newMember, DEMO, PUBLISHABLE_KEY, signUpBody } from "./helpers.mjs";
 
 let shared, own;
 before(async () => {
@@ -157,7 +157,7 @@ describe("confirmation of sign-ups (--confirm-signups)", () => {
   it("answers the user without a session, and sign-in says 'Email not confirmed'", async () => {
     const email = `wait-${Date.now()}@kellenglanz.test`;
     const r = await api(own.url, { method: "POST", path: "/auth/v1/signup",
-      body: { email, password: "Testpass1", data: { display_name: "Wartend", morvent_family_id: null }, gotrue_meta_security: {}, code_challenge: null, code_challenge_method: null } });
+      body: signUpBody(email, "Testpass1", { display_name: "Wartend", morvent_family_id: null }) });
     assert.equal(r.status, 200);
     assert.equal(r.json.access_token, undefined);
     assert.equal(r.json.email, email);

@@ -6,7 +6,7 @@ import { afterAll, afterEach, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
 import { startEmulator, type StartedEmulator } from "../emulator/helpers.mjs";
-import { ANNA, STRONG_PASSWORD, disposeClients, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
+import { ANNA, INVITATION_CODE, STRONG_PASSWORD, disposeClients, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
 
 afterEach(disposeClients);
 
@@ -37,7 +37,7 @@ describe.skipIf(!hasEmulator)("authentication", () => {
     const { data, error } = await client.auth.signUp({
       email,
       password: STRONG_PASSWORD,
-      data: { display_name: "Neu Mitglied", morvent_family_id: null },
+      data: { display_name: "Neu Mitglied", morvent_family_id: null, invitation_code: INVITATION_CODE },
     });
     expect(error).toBeNull();
     expect(data.user?.email).toBe(email);
@@ -49,9 +49,24 @@ describe.skipIf(!hasEmulator)("authentication", () => {
     await client.auth.getSession();
     expect(events).toEqual(["INITIAL_SESSION", "SIGNED_IN"]);
 
-    const again = await liveClient().client.auth.signUp({ email, password: STRONG_PASSWORD, data: {} });
+    const again = await liveClient().client.auth.signUp({ email, password: STRONG_PASSWORD, data: { invitation_code: INVITATION_CODE } });
     expect(again.error?.message).toBe("User already registered");
     expect(again.data.session).toBeNull();
+  });
+
+  it.each([
+    { what: "without an invitation code", data: { display_name: "Ohne Code" } },
+    { what: "with an inactive invitation code", data: { display_name: "Alter Code", invitation_code: "MORVENT2020" } },
+  ])("refuses a sign-up $what, with no session and nothing stored", async ({ data: metadata }) => {
+    const { client, storage } = liveClient();
+    const email = uniqueEmail("uninvited");
+    const { data, error } = await client.auth.signUp({ email, password: STRONG_PASSWORD, data: metadata });
+    expect(error?.message).toBe("Invalid invitation code");
+    expect(error?.status).toBe(403);
+    expect(data.session).toBeNull();
+    expect(storedSession(storage, client.storageKey)).toBeNull();
+    const signIn = await client.auth.signInWithPassword({ email, password: STRONG_PASSWORD });
+    expect(signIn.error?.message).toBe("Invalid login credentials");
   });
 
   it("signs in with password; wrong passwords give the fixed message", async () => {

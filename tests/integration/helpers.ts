@@ -45,6 +45,9 @@ export function uniqueEmail(tag: string): string {
 
 export const STRONG_PASSWORD = "Integration1";
 
+/** The demo data's active invitation code, which every sign-up must carry. */
+export const INVITATION_CODE = "MORVENT2026";
+
 /** Signs a new member up (the emulator confirms at once) and returns the signed-in client. */
 export async function newMember(tag: string, displayName = "Test Mitglied"): Promise<LiveClient & { id: string; email: string }> {
   const live = liveClient();
@@ -52,7 +55,7 @@ export async function newMember(tag: string, displayName = "Test Mitglied"): Pro
   const { data, error } = await live.client.auth.signUp({
     email,
     password: STRONG_PASSWORD,
-    data: { display_name: displayName, morvent_family_id: null },
+    data: { display_name: displayName, morvent_family_id: null, invitation_code: INVITATION_CODE },
   });
   if (error || !data.session || !data.user) throw new Error(`sign-up failed: ${error?.message ?? "no session"}`);
   return { ...live, id: data.user.id, email };

@@ -65,12 +65,19 @@ describe.skipIf(!hasEmulator)("visitor reads", () => {
   it.each([
     { code: "MORVENT2026", valid: true },
     { code: "MORVENT2020", valid: false },
+    { code: "morvent2026", valid: false },
     { code: "GIBTSNICHT", valid: false },
     { code: "MORVENT2026,x", valid: false },
   ])("checks the invitation code $code", async ({ code, valid }) => {
-    const { data, error } = await visitor.from("invitation_codes").select("id").eq("code", code).eq("is_active", true).single();
-    expect(data !== null).toBe(valid);
-    if (!valid) expect(error?.code).toBe("PGRST116");
+    const { data, error } = await visitor.rpc("is_invitation_code_valid", { p_code: code });
+    expect(error).toBeNull();
+    expect(data).toBe(valid);
+  });
+
+  it("does not let a visitor read the invitation codes", async () => {
+    const { data, error } = await visitor.from("invitation_codes").select("code");
+    expect(data).toBeNull();
+    expect(error?.code).toBe("42501");
   });
 
   it("refuses a visitor's write with an error answer", async () => {

@@ -8,7 +8,7 @@ import { createCommentStore } from "@ui/state/comments";
 import { createFavoritesStore } from "@ui/state/favorites";
 import { createRecipeStore, type RecipeFormValues } from "@ui/state/recipes";
 import { createSessionStore, type SessionStoreHook } from "@ui/state/session";
-import { disposeClients, EMULATOR_URL, hasEmulator, liveClient, STRONG_PASSWORD, TINY_PNG, uniqueEmail } from "./helpers";
+import { disposeClients, EMULATOR_URL, hasEmulator, INVITATION_CODE, liveClient, STRONG_PASSWORD, TINY_PNG, uniqueEmail } from "./helpers";
 
 // The stores' application-wide instances are not used here; each test builds
 // its own stores on a client of its own.
@@ -83,6 +83,8 @@ async function newMember(tag: string, displayName = "Store Mitglied"): Promise<S
   const stores = storesOn();
   await initialized(stores.session);
   const email = uniqueEmail(tag);
+  // As the invitation screen does it: the code found valid is kept for the sign-up.
+  if (!(await stores.session.getState().validateInviteCode(INVITATION_CODE))) throw new Error("the invitation code was refused");
   await stores.session.getState().signUp({ email, password: STRONG_PASSWORD, displayName, morventFamilyId: null });
   await eventually(() => stores.session.getState().profile !== null, "the profile");
   return { ...stores, email, id: stores.session.getState().user!.id };

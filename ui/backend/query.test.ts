@@ -77,7 +77,15 @@ const rows: Row[] = [
     body: { display_name: "Anna B", morvent_family_id: "f1", updated_at: "2025-01-02T03:04:05.678Z" },
   },
   {
-    name: "check invitation code (space form-encoded as +)",
+    name: "check invitation code",
+    call: (b) => b.rpc("is_invitation_code_valid", { p_code: "KELLE 2025" }),
+    method: "POST",
+    url: `${REST}/rpc/is_invitation_code_valid`,
+    headers: WRITE,
+    body: { p_code: "KELLE 2025" },
+  },
+  {
+    name: "filter values (space form-encoded as +)",
     call: (b) => b.from("invitation_codes").select("id").eq("code", "KELLE 2025&x").eq("is_active", true).single(),
     method: "GET",
     url: `${REST}/invitation_codes?select=id&code=eq.KELLE+2025%26x&is_active=eq.true`,

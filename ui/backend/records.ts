@@ -187,6 +187,8 @@ export interface UpdateRecipeRelatedArgs {
 export interface UserMetadata {
   display_name?: string;
   morvent_family_id?: Id | null;
+  /** The invitation code the sign-up carried; the service refuses a sign-up without a valid one. */
+  invitation_code?: string | null;
   [key: string]: unknown;
 }
 
@@ -244,6 +246,8 @@ export interface Functions {
   create_recipe_with_related: { Args: CreateRecipeArgs; Returns: Id };
   update_recipe_related: { Args: UpdateRecipeRelatedArgs; Returns: unknown };
   delete_account: { Args: Record<string, never>; Returns: unknown };
+  /** Whether the exact code is an active invitation code. */
+  is_invitation_code_valid: { Args: { p_code: string }; Returns: boolean };
 }
 
 export type FunctionName = keyof Functions;

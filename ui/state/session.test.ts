@@ -197,14 +197,31 @@ describe("fetchProfile", () => {
 
 describe("validateInviteCode", () => {
   it.each([
-    { name: "a row", answer: () => ({ data: { id: "c-1" }, error: null }), valid: true },
-    { name: "no row", answer: () => ({ data: null, error: NO_ROW() }), valid: false },
+    { name: "true", answer: () => ({ data: true, error: null }), valid: true },
+    { name: "false", answer: () => ({ data: false, error: null }), valid: false },
+    { name: "no answer body", answer: () => ({ data: null, error: null }), valid: false },
+    { name: "a refusal", answer: () => ({ data: null, error: refusal("permission denied", 401) }), valid: false },
     { name: "a network failure", answer: () => ({ data: null, error: refusal("offline", 0) }), valid: false },
     { name: "a thrown failure", answer: () => Promise.reject(new Error("boom")), valid: false },
-  ])("is $valid for $name, asking with the trimmed code", async ({ answer, valid }) => {
-    fake.on({ kind: "select", target: "invitation_codes" }, answer);
+  ])("is $valid for $name, asking the check function with the trimmed code", async ({ answer, valid }) => {
+    fake.on({ kind: "rpc", target: "is_invitation_code_valid" }, answer);
     await expect(store.getState().validateInviteCode("  MORVENT2026 \t")).resolves.toBe(valid);
-    expect(fake.calls[0]).toMatchObject({ columns: "id", filters: { code: "MORVENT2026", is_active: true }, rows: "one" });
+    expect(fake.calls).toHaveLength(1);
+    expect(fake.calls[0]).toMatchObject({ kind: "rpc", target: "is_invitation_code_valid", values: { p_code: "MORVENT2026" } });
+    expect(store.getState().invitationCode).toBe(valid ? "MORVENT2026" : null);
+  });
+
+  it("keeps the last valid code when a later one is refused, and the sign-up carries it", async () => {
+    fake.on({ kind: "rpc", target: "is_invitation_code_valid" }, (call) => ({ data: (call.values as { p_code: string }).p_code === "MORVENT2026", error: null }));
+    await store.getState().validateInviteCode(" MORVENT2026 ");
+    await store.getState().validateInviteCode("FALSCH");
+    fake.on({ kind: "signUp" }, { data: { user: ANNA, session: null }, error: null });
+    await store.getState().signUp({ email: "a@b.test", password: "Passwort1", displayName: "Anna", morventFamilyId: "f" });
+    expect(fake.callsOf("signUp")[0]!.values).toEqual({
+      email: "a@b.test",
+      password: "Passwort1",
+      data: { display_name: "Anna", morvent_family_id: "f", invitation_code: "MORVENT2026" },
+    });
   });
 });
 
@@ -216,7 +233,11 @@ describe("sign-up, sign-in, sign-out", () => {
     expect(store.getState().isLoading).toBe(true);
     answer.resolve({ data: { user: ANNA, session: sessionOf(ANNA) }, error: null });
     await running;
-    expect(fake.calls[0]!.values).toEqual({ email: " a@b.test ", password: " pw ", data: { display_name: "Anna", morvent_family_id: null } });
+    expect(fake.calls[0]!.values).toEqual({
+      email: " a@b.test ",
+      password: " pw ",
+      data: { display_name: "Anna", morvent_family_id: null, invitation_code: null },
+    });
     expect(store.getState()).toMatchObject({ isLoading: false, session: null, user: null });
   });
 

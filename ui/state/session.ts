@@ -41,14 +41,16 @@ export interface SessionStore {
   isLoading: boolean;
   /** True once the first session answer arrived (or failed, or the fallback fired); never false again. */
   isInitialized: boolean;
+  /** The invitation code last found valid (trimmed), which the sign-up carries; null before. */
+  invitationCode: string | null;
 
   /** Starts following the session; returns the function that stops following it. */
   initialize(): () => void;
   /** Loads the own profile, creating it from the sign-up metadata when there is none. Never raises. */
   fetchProfile(): Promise<void>;
-  /** Whether the (trimmed) code is an active invitation code. Never raises. */
+  /** Whether the (trimmed) code is an active invitation code; a valid one is kept for the sign-up. Never raises. */
   validateInviteCode(code: string): Promise<boolean>;
-  /** Raises the service's error. The session follows from the session event. */
+  /** Sends the kept invitation code along; raises the service's error. The session follows from the session event. */
   signUp(values: SignUpValues): Promise<void>;
   /** Raises the service's error. The session follows from the session event. */
   signIn(email: string, password: string): Promise<void>;
@@ -115,6 +117,7 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
       profile: null,
       isLoading: false,
       isInitialized: false,
+      invitationCode: null,
 
       initialize() {
         const fallback = setTimeout(() => {
@@ -187,13 +190,11 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
 
       async validateInviteCode(code) {
         try {
-          const { data, error } = await client
-            .from("invitation_codes")
-            .select<{ id: Id }>("id")
-            .eq("code", code.trim())
-            .eq("is_active", true)
-            .single();
-          return !error && data !== null && data !== undefined;
+          const trimmed = code.trim();
+          const { data, error } = await client.rpc("is_invitation_code_valid", { p_code: trimmed });
+          const valid = !error && data === true;
+          if (valid) set({ invitationCode: trimmed });
+          return valid;
         } catch {
           return false;
         }
@@ -205,7 +206,11 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
           const { error } = await client.auth.signUp({
             email,
             password,
-            data: { display_name: displayName, morvent_family_id: morventFamilyId ?? null },
+            data: {
+              display_name: displayName,
+              morvent_family_id: morventFamilyId ?? null,
+              invitation_code: get().invitationCode,
+            },
           });
           if (error) throw error;
         } finally {

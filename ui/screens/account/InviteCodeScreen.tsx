@@ -9,7 +9,8 @@ import { LabeledField } from "./LabeledField";
 
 /**
  * The way in for a prospective member: an active invitation code leads on to
- * the registration. The code itself goes no further.
+ * the registration. The session store keeps the code, and the sign-up
+ * carries it (the service refuses sign-ups without a valid one).
  */
 export function InviteCodeScreen() {
   const navigate = useNavigate();

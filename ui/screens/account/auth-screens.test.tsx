@@ -62,6 +62,32 @@ describe("InviteCodeScreen", () => {
     expect(button("Weiter").disabled).toBe(false);
   });
 
+  it("asks the service about the trimmed code, and the registration's sign-up carries it", async () => {
+    service.fetch.on("GET", "/rest/v1/morvent_families", { body: [] });
+    service.fetch.on("POST", "/rest/v1/rpc/is_invitation_code_valid", { body: true });
+    service.fetch.on("POST", "/auth/v1/signup", {
+      status: 403,
+      body: { code: "hook_rejected", error_code: "hook_rejected", msg: "Invalid invitation code" },
+    });
+    renderAt("/invite-code");
+    fill({ code: " MORVENT2026 " });
+    await userEvent.click(button("Weiter"));
+    await waitFor(() => expect(where().path).toBe("/register"));
+    const asked = service.fetch.requests.filter((r) => r.url.includes("/rpc/is_invitation_code_valid"));
+    expect(asked.map((r) => r.json)).toEqual([{ p_code: "MORVENT2026" }]);
+
+    fill({ displayName: "Neu", email: "neu@kellenglanz.test", password: "Kellen12", confirmPassword: "Kellen12" });
+    await userEvent.click(button("Registrieren"));
+    await waitFor(() =>
+      expect(toasts()).toEqual([{ type: "error", text: "Registrierung fehlgeschlagen. Bitte versuche es erneut." }]),
+    );
+    const signUp = service.fetch.requests.find((r) => r.url.includes("/auth/v1/signup"));
+    expect(signUp?.json).toMatchObject({
+      email: "neu@kellenglanz.test",
+      data: { display_name: "Neu", morvent_family_id: null, invitation_code: "MORVENT2026" },
+    });
+  });
+
   it("disables field and button, reading 'Laden', while checking", async () => {
     let answer!: (valid: boolean) => void;
     setStore({ validateInviteCode: vi.fn(() => new Promise<boolean>((resolve) => (answer = resolve))) });
