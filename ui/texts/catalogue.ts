@@ -122,6 +122,7 @@ export const catalogue = {
       submitEdit: "Rezept aktualisieren",
       errorTitle: "Titel ist erforderlich",
       errorIngredients: "Mindestens eine Zutat erforderlich",
+      errorNegativeAmount: "Mengen dürfen nicht negativ sein",
       errorSteps: "Mindestens ein Zubereitungsschritt erforderlich",
       errorSaveFailed: "Rezept konnte nicht gespeichert werden",
       errorCreateFailed: "Rezept konnte nicht erstellt werden",
