@@ -78,6 +78,7 @@ export const catalogue = {
       successMessage: "Dein Konto wurde erfolgreich erstellt.",
     },
     logout: "Abmelden",
+    passwordRule: "Mindestens 8 Zeichen, darunter ein Kleinbuchstabe, ein Großbuchstabe und eine Ziffer.",
     required: {
       title: "Anmeldung nötig",
       message: "Melde dich an, um diese Funktion zu nutzen.",
