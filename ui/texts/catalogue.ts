@@ -331,6 +331,8 @@ export const catalogue = {
     addButton: "Zum Kochplan",
     added: "Zum Kochplan hinzugefügt",
     updated: "Portionen im Kochplan aktualisiert",
+    inPlanSingular: "Im Kochplan: 1 Portion",
+    inPlanPlural: "Im Kochplan: {{count}} Portionen",
     print: "Drucken",
     empty: "Dein Kochplan ist leer.",
     emptyHint: "Öffne ein Rezept und wähle „Zum Kochplan“.",
