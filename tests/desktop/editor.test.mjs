@@ -166,6 +166,16 @@ async function fillRecipe(app) {
   }
 }
 
+/** Opens a new recipe's editor and fills in a title, one ingredient (with an amount, if given) and one step. */
+async function smallestRecipe(app, { title, amount, ingredient, step }) {
+  await load(app, "/recipes/new");
+  await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
+  await typeInto(app, "#title", title);
+  if (amount !== undefined) await typeInto(app, 'input[aria-label="Menge"]', amount);
+  await typeInto(app, 'input[aria-label="Zutat"]', ingredient);
+  await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', step);
+}
+
 /** What the editor's form shows. */
 const formShown = (app) => app.execute(`
   const all = (s) => [...document.querySelectorAll(s)];
@@ -337,11 +347,7 @@ describe("a photo the store does not take", () => {
     writeFileSync(heic, Buffer.from("000000186674797068656963000000006d69663168656963", "hex"));
     const before = await recipesOf(member);
 
-    await load(app, "/recipes/new");
-    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
-    await typeInto(app, "#title", "Foto aus dem Urlaub");
-    await typeInto(app, 'input[aria-label="Zutat"]', "Tomaten");
-    await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', "Waschen.");
+    await smallestRecipe(app, { title: "Foto aus dem Urlaub", ingredient: "Tomaten", step: "Waschen." });
     await attachFile(app, "#image", heic);
     const type = await app.execute(`return document.getElementById("image").files[0]?.type ?? null`);
     assert.notEqual(type, null, "the file is chosen");
@@ -403,12 +409,7 @@ describe("amounts typed the German way", () => {
 
   test("a negative amount is refused with one notification and nothing is saved", async () => {
     const before = await recipesOf(member);
-    await load(app, "/recipes/new");
-    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
-    await typeInto(app, "#title", "Minus-Suppe");
-    await typeInto(app, 'input[aria-label="Menge"]', "-1,5");
-    await typeInto(app, 'input[aria-label="Zutat"]', "Wasser");
-    await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', "Kochen.");
+    await smallestRecipe(app, { title: "Minus-Suppe", amount: "-1,5", ingredient: "Wasser", step: "Kochen." });
     await clickText(app, 'form button[type="submit"]', "Rezept speichern");
     const NEGATIVE = "Mengen dürfen nicht negativ sein";
     assert.deepEqual(await waitForToast(app, NEGATIVE), [NEGATIVE]);
