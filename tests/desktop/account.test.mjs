@@ -1,11 +1,12 @@
 // Journeys through the account screens in the real window, against the test
 // run's emulator: a visitor enters an invitation code, registers with a
 // Morvent family found by typing, and signs in; refused registrations and
-// sign-ins with their texts; a member changes name, family, picture and
-// password and signs out from the profile; a member who forgot the password
-// sets a new one with the code from the emulator's mailbox; a member deletes
-// the account and the recipes stay, without author. Every journey that
-// writes uses members of its own.
+// sign-ins with their texts (each form opening with the cursor in its first
+// field, the registration showing the password rule); a member changes name,
+// family, picture and password and signs out from the profile; a member who
+// forgot the password sets a new one with the code from the emulator's
+// mailbox; a member deletes the account and the recipes stay, without author.
+// Every journey that writes uses members of its own.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -30,7 +31,12 @@ const TEXT = {
   passwordChanged: "Passwort wurde geändert.",
   codeInvalid: "Der Code ist falsch oder abgelaufen.",
   recovered: "Dein Passwort wurde geändert. Du bist jetzt angemeldet.",
+  passwordHint: "Mindestens 8 Zeichen, darunter ein Kleinbuchstabe, ein Großbuchstabe und eine Ziffer.",
 };
+
+/** Waits until the field with this id has the keyboard focus. */
+const cursorIn = (app, id) =>
+  waitFor(async () => (await app.execute("return document.activeElement?.id ?? null")) === id, { what: `the cursor in #${id}` });
 
 let display;
 let emulator;
@@ -191,8 +197,10 @@ describe("a visitor becomes a member", () => {
   test("the sign-in form leads to the invitation; the inactive code is refused, the active one opens the registration", async () => {
     await app.click(await app.find('[data-testid="sign-in-button"]'));
     await waitForPage(app, { path: "/login", route: "/login" }, "the sign-in form");
+    await cursorIn(app, "email");
     await clickText(app, "main a", "Jetzt registrieren");
     await waitForPage(app, { path: "/invite-code", route: "/invite-code" }, "the invitation");
+    await cursorIn(app, "code");
     assert.equal(await app.execute(`return document.querySelector("main form button[type=submit]").disabled`), true);
 
     await typeInto(app, "#code", "MORVENT2020");
@@ -202,6 +210,11 @@ describe("a visitor becomes a member", () => {
     await typeInto(app, "#code", "MORVENT2026");
     await submit(app);
     await waitForPage(app, { path: "/register", route: "/register" }, "the registration");
+    await cursorIn(app, "displayName");
+    // The password rule is there before it is broken, and describes the field.
+    assert.equal(await app.execute(`
+      const hint = document.getElementById(document.getElementById("password").getAttribute("aria-describedby"));
+      return hint?.checkVisibility() ? hint.textContent : null;`), TEXT.passwordHint);
   });
 
   test("a short password, differing passwords, a taken e-mail and no e-mail address are refused; nothing is created", async () => {

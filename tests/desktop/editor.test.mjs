@@ -1,7 +1,9 @@
 // The recipe editor in the real window against the test run's emulator: a
 // fresh member writes a recipe with a photo, tags, a utensil, ingredients in
 // three units and two steps, then changes its photo; a HEIC photo makes the
-// save fail without writing anything. What was saved is read back over HTTP
+// save fail without writing anything; amounts typed with a comma, a fraction
+// character and a slash are saved as numbers and shown with a comma, and a
+// negative amount is refused. What was saved is read back over HTTP
 // with the service key: the rows, the photo's bytes at its public address,
 // and the replaced photo gone from the bucket.
 import { test, describe, before, after } from "node:test";
@@ -162,6 +164,16 @@ async function fillRecipe(app) {
     }
     await typeInto(app, `textarea[aria-label="Schritt ${n + 1} Anleitung"]`, step);
   }
+}
+
+/** Opens a new recipe's editor and fills in a title, one ingredient (with an amount, if given) and one step. */
+async function smallestRecipe(app, { title, amount, ingredient, step }) {
+  await load(app, "/recipes/new");
+  await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
+  await typeInto(app, "#title", title);
+  if (amount !== undefined) await typeInto(app, 'input[aria-label="Menge"]', amount);
+  await typeInto(app, 'input[aria-label="Zutat"]', ingredient);
+  await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', step);
 }
 
 /** What the editor's form shows. */
@@ -335,11 +347,7 @@ describe("a photo the store does not take", () => {
     writeFileSync(heic, Buffer.from("000000186674797068656963000000006d69663168656963", "hex"));
     const before = await recipesOf(member);
 
-    await load(app, "/recipes/new");
-    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
-    await typeInto(app, "#title", "Foto aus dem Urlaub");
-    await typeInto(app, 'input[aria-label="Zutat"]', "Tomaten");
-    await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', "Waschen.");
+    await smallestRecipe(app, { title: "Foto aus dem Urlaub", ingredient: "Tomaten", step: "Waschen." });
     await attachFile(app, "#image", heic);
     const type = await app.execute(`return document.getElementById("image").files[0]?.type ?? null`);
     assert.notEqual(type, null, "the file is chosen");
@@ -355,6 +363,57 @@ describe("a photo the store does not take", () => {
     // Nothing was sent that writes: no upload, no recipe.
     const sent = await app.execute("return window.__requests");
     assert.deepEqual(sent.filter((r) => !r.startsWith("GET ")), [], `requests: ${sent.join(", ")} (type ${type})`);
+    assert.deepEqual((await recipesOf(member)).map((r) => r.id), before.map((r) => r.id));
+  });
+});
+
+describe("amounts typed the German way", () => {
+  const ingredients = [
+    { typed: "2,5", unit: "kg", label: "kg", name: "Äpfel", stored: 2.5, shown: "2,5" },
+    { typed: "1 ½", unit: "TL", label: "TL", name: "Zimt", stored: 1.5, shown: "1,5" },
+    { typed: "3/4", unit: "l", label: "l", name: "Apfelsaft", stored: 0.75, shown: "750" },
+  ];
+
+  test('"2,5" kg, "1 ½" TL and "3/4" l are saved as 2.5, 1.5 and 0.75 and shown with a comma', async () => {
+    await load(app, "/recipes/new");
+    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
+    await typeInto(app, "#title", "Apfelkompott");
+    for (const [n, ingredient] of ingredients.entries()) {
+      if (n > 0) await clickText(app, "button", "Zutat hinzufügen");
+      await typeInto(app, await nth(app, 'input[aria-label="Menge"]', n), ingredient.typed);
+      await choose(app, await nth(app, '[data-slot="ingredient-row"] [data-slot="dropdown-select"]', n), ingredient.label);
+      await typeInto(app, await nth(app, 'input[aria-label="Zutat"]', n), ingredient.name);
+    }
+    await typeInto(app, 'textarea[aria-label="Schritt 1 Anleitung"]', "Äpfel schälen und weich kochen.");
+    assert.deepEqual((await formShown(app)).ingredients, ingredients.map((i) => [i.typed, i.label, i.name]));
+
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    const page = await waitFor(async () => {
+      const s = await pageState(app);
+      return s.route === "/recipes/:id" && s;
+    }, { what: "the new recipe's detail" });
+    assert.deepEqual(page.toasts, []);
+
+    const [row] = (await recipesOf(member)).filter((r) => r.title === "Apfelkompott");
+    assert.equal(page.path, `/recipes/${row.id}`);
+    assert.deepEqual(content(row).ingredients, ingredients.map((i, n) => [i.stored, i.unit, i.name, n]));
+
+    // 0.75 l reads better as 750 ml.
+    const lines = await waitFor(() => app.execute(`
+      const lines = [...document.querySelectorAll('[data-testid="ingredient-line"]')];
+      return lines.length > 0 && lines.map((line) => ["amount", "unit", "name"]
+        .map((part) => line.querySelector('[data-testid="ingredient-' + part + '"]').textContent));`),
+    { what: "the ingredients on the detail" });
+    assert.deepEqual(lines, [["2,5", "kg", "Äpfel"], ["1,5", "TL", "Zimt"], ["750", "ml", "Apfelsaft"]]);
+  });
+
+  test("a negative amount is refused with one notification and nothing is saved", async () => {
+    const before = await recipesOf(member);
+    await smallestRecipe(app, { title: "Minus-Suppe", amount: "-1,5", ingredient: "Wasser", step: "Kochen." });
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    const NEGATIVE = "Mengen dürfen nicht negativ sein";
+    assert.deepEqual(await waitForToast(app, NEGATIVE), [NEGATIVE]);
+    assert.equal((await pageState(app)).path, "/recipes/new");
     assert.deepEqual((await recipesOf(member)).map((r) => r.id), before.map((r) => r.id));
   });
 });

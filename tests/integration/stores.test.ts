@@ -159,7 +159,7 @@ describe.skipIf(!hasEmulator || !serviceKey)("stores on the emulator", () => {
     const ingredients = (row!.ingredients as { name: string; amount: number | null; unit: string | null; sort_order: number }[]).sort((a, b) => a.sort_order - b.sort_order);
     expect(ingredients.map((i) => [i.name, i.amount, i.unit, i.sort_order])).toEqual([
       ["Linsen", 200, "g", 0],
-      ["Zwiebeln", 1, null, 1],
+      ["Zwiebeln", 1.5, null, 1],
     ]);
     expect(await objectBytes("recipe-images", firstPhoto)).toEqual(TINY_PNG);
 

@@ -77,7 +77,6 @@ describe("utilities", () => {
     ["", null],
     ["1.5", 1.5],
     [".5", 0.5],
-    ["1,5", 1],
     ["2 Stück", 2],
     ["0", 0],
     ["etwa 2", null],
@@ -91,7 +90,38 @@ describe("utilities", () => {
     ["1e400", null],
     ["Infinity", null],
     [" ", null],
-    ["½", null],
+    ["1.234,5", 1.234],
+    // The decimal comma.
+    ["1,5", 1.5],
+    ["2,5 kg", 2.5],
+    [",5", 0.5],
+    ["-1,5", -1.5],
+    ["1,", 1],
+    ["1,2,3", 1.2],
+    ["2,5e1", 25],
+    // Fractions and fraction characters, alone and after a whole number.
+    ["1/2", 0.5],
+    ["3/4 Tasse", 0.75],
+    ["1\u20442", 0.5],
+    ["½", 0.5],
+    ["¼", 0.25],
+    ["¾", 0.75],
+    ["⅓", 1 / 3],
+    ["⅔", 2 / 3],
+    ["⅛", 0.125],
+    ["1 ½", 1.5],
+    ["1½", 1.5],
+    ["2 1/2 EL", 2.5],
+    ["1\u00a01/2", 1.5],
+    ["-½", -0.5],
+    ["-1 1/2", -1.5],
+    // No fraction there: the decimal number is read as before.
+    ["1/0", 1],
+    ["1 1/0", 1],
+    ["1 2", 1],
+    ["1.5/2", 1.5],
+    ["1 Stück ½", 1],
+    ["/2", null],
   ] as const)("parseAmount(%j) is %j", (text, amount) => {
     expect(parseAmount(text)).toBe(amount);
   });
@@ -104,7 +134,7 @@ describe("utilities", () => {
         { amount: "etwa 2", unit: "__none__", name: "Zwiebeln" },
       ]),
     ).toEqual([
-      { amount: 1, unit: "EL", name: " Öl ", sort_order: 0 },
+      { amount: 1.5, unit: "EL", name: " Öl ", sort_order: 0 },
       { amount: null, unit: null, name: "Salz", sort_order: 1 },
       { amount: null, unit: null, name: "Zwiebeln", sort_order: 2 },
     ]);

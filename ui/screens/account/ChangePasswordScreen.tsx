@@ -69,6 +69,7 @@ export function ChangePasswordScreen() {
             {...bind("newPassword", "password")}
             label={t("account.changePassword.newPasswordLabel")}
             placeholder={t("account.changePassword.newPasswordPlaceholder")}
+            hint={t("auth.passwordRule")}
           />
           <LabeledField
             {...bind("confirmPassword", "password")}

@@ -41,6 +41,7 @@ export function InviteCodeScreen() {
       <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <LabeledField
           id="code"
+          autoFocus
           label={t("auth.invite.label")}
           value={code}
           placeholder={t("auth.invite.placeholder")}

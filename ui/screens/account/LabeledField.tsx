@@ -11,11 +11,20 @@ export function FieldRow({ htmlFor, label, children }: { htmlFor?: string; label
   );
 }
 
-/** A one-line field with its label above it; `id` ties the two together. */
-export function LabeledField({ id, label, ...input }: TextFieldProps & { id: string; label: string }) {
+/**
+ * A one-line field with its label above it; `id` ties the two together. A
+ * `hint` stands under the field from the start and describes it.
+ */
+export function LabeledField({ id, label, hint, ...input }: TextFieldProps & { id: string; label: string; hint?: string }) {
+  const hintId = `${id}-hint`;
   return (
     <FieldRow htmlFor={id} label={label}>
-      <TextField id={id} {...input} />
+      <TextField id={id} aria-describedby={hint === undefined ? undefined : hintId} {...input} />
+      {hint !== undefined && (
+        <p id={hintId} data-slot="field-hint" className="text-sm text-muted-foreground">
+          {hint}
+        </p>
+      )}
     </FieldRow>
   );
 }

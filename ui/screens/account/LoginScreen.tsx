@@ -44,6 +44,7 @@ export function LoginScreen() {
       <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <LabeledField
           {...bind("email", "email")}
+          autoFocus
           label={t("auth.login.emailLabel")}
           placeholder={t("auth.login.emailPlaceholder")}
           disabled={isLoading}

@@ -64,6 +64,7 @@ export function RegisterScreen() {
       <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>
         <LabeledField
           {...bind("displayName")}
+          autoFocus
           label={t("auth.register.displayNameLabel")}
           placeholder={t("auth.register.displayNamePlaceholder")}
           disabled={isLoading}
@@ -78,6 +79,7 @@ export function RegisterScreen() {
           {...bind("password", "password")}
           label={t("auth.register.passwordLabel")}
           placeholder={t("auth.register.passwordPlaceholder")}
+          hint={t("auth.passwordRule")}
           disabled={isLoading}
         />
         <LabeledField

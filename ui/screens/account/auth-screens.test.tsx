@@ -242,3 +242,34 @@ describe("RegisterScreen", () => {
     expect(toasts()).toEqual([{ type: "success", text: "Dein Konto wurde erfolgreich erstellt." }]);
   });
 });
+
+describe("the account forms as they open", () => {
+  const RULE = "Mindestens 8 Zeichen, darunter ein Kleinbuchstabe, ein Großbuchstabe und eine Ziffer.";
+  /** The hint that describes a field, as a screen reader reads it. */
+  const description = (id: string) =>
+    (field(id).getAttribute("aria-describedby") ?? "")
+      .split(" ")
+      .map((hint) => document.getElementById(hint)?.textContent)
+      .join(" ");
+
+  it.each([
+    { path: "/invite-code", first: "code" },
+    { path: "/login", first: "email" },
+    { path: "/register", first: "displayName" },
+  ])("$path puts the cursor into $first", async ({ path, first }) => {
+    renderAt(path);
+    await waitFor(() => expect(document.activeElement?.id).toBe(first));
+  });
+
+  it.each([
+    { path: "/register", signedIn: false, described: "password", plain: ["displayName", "email", "confirmPassword"] },
+    { path: "/profile/change-password", signedIn: true, described: "newPassword", plain: ["currentPassword", "confirmPassword"] },
+  ])("$path shows the password rule under $described before anything is typed", ({ path, signedIn, described, plain }) => {
+    setStore({ signedIn });
+    renderAt(path);
+    expect(description(described)).toBe(RULE);
+    expect(field(described).closest("div")?.textContent).toContain(RULE);
+    for (const id of plain) expect(field(id).hasAttribute("aria-describedby")).toBe(false);
+    expect(toasts()).toEqual([]);
+  });
+});

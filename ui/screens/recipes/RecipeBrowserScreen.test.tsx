@@ -132,6 +132,40 @@ describe("pages of twelve", () => {
   });
 });
 
+describe("another page", () => {
+  // jsdom lays nothing out: where the list's top is stands in for the scrolling.
+  let scrolled: Mock<(this: Element, options?: ScrollIntoViewOptions | boolean) => void>;
+  beforeEach(() => {
+    scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
+  });
+  const listTopAt = (top: number) =>
+    vi.spyOn(screen.getByTestId("recipe-grid"), "getBoundingClientRect").mockReturnValue(new DOMRect(0, top, 800, 2000));
+
+  it.each([
+    { where: "scrolled away above the window", top: -900, brought: true },
+    { where: "under the header", top: 40, brought: true },
+    { where: "in view", top: 300, brought: false },
+  ])("brings the top of the list into view when it is $where", async ({ top, brought }) => {
+    const user = setup();
+    arrange({ recipes: listOf(30) });
+    renderAt("/");
+    // The list keeps 5rem clear of the window's top, for the header.
+    screen.getByTestId("recipe-grid").style.scrollMarginTop = "80px";
+    listTopAt(top);
+    await goToPage(user, 2);
+    await user.click(screen.getByRole("button", { name: "Zur nächsten Seite" }));
+    expect(currentPage()).toBe("3");
+    if (brought) {
+      expect(scrolled).toHaveBeenCalledTimes(2);
+      expect(scrolled.mock.contexts).toEqual([screen.getByTestId("recipe-grid"), screen.getByTestId("recipe-grid")]);
+      expect(scrolled).toHaveBeenCalledWith({ block: "start" });
+    } else {
+      expect(scrolled).not.toHaveBeenCalled();
+    }
+  });
+});
+
 describe("back to page 1", () => {
   const SOUPS = listOf(40, (n) => ({ category: n % 2 ? SOUP : CAKE, favorites_count: n % 5 }));
 

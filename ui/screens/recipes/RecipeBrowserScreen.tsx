@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { Tabs } from "radix-ui";
 import { BookOpenIcon, HeartIcon } from "lucide-react";
@@ -81,6 +81,16 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
     setCategoryId(next);
     setPage(1);
   }, []);
+  // Another page starts at the top of the list: when that has been scrolled
+  // away under the header, the list is brought back to it.
+  const grid = useRef<HTMLDivElement>(null);
+  const changePage = (next: number) => {
+    setPage(next);
+    const list = grid.current;
+    if (list && list.getBoundingClientRect().top < parseFloat(getComputedStyle(list).scrollMarginTop || "0")) {
+      list.scrollIntoView({ block: "start" });
+    }
+  };
 
   return (
     <Tabs.Root
@@ -115,12 +125,16 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
           <EmptyState favorites={onFavorites} signedIn={user !== null} />
         ) : (
           <div className="flex flex-col gap-6">
-            <div data-testid="recipe-grid" className="grid grid-cols-1 gap-6 sm:grid-cols-2 lg:grid-cols-3">
+            <div
+              ref={grid}
+              data-testid="recipe-grid"
+              className="grid scroll-mt-20 grid-cols-1 gap-6 sm:grid-cols-2 lg:grid-cols-3"
+            >
               {shown.map((recipe) => (
                 <RecipeCard key={recipe.id} recipe={recipe} />
               ))}
             </div>
-            {pages > 1 && <PageNavigator pages={pages} current={current} onChange={setPage} />}
+            {pages > 1 && <PageNavigator pages={pages} current={current} onChange={changePage} />}
           </div>
         )}
       </Tabs.Content>

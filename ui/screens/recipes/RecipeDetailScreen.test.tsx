@@ -517,6 +517,35 @@ describe("cooking plan and printing", () => {
     expect(screen.getByTestId("plan-count").textContent).toBe("1");
   });
 
+  it("a planned recipe opens at its planned servings and says so beside the button, which follows the plan", async () => {
+    const user = userEvent.setup();
+    usePlanStore.setState({ entries: [{ recipeId: "r1", servings: 8, title: "Linsensuppe" }] });
+    serve();
+    renderAt("/recipes/r1");
+    await detail();
+    const planned = () => screen.queryByTestId("planned-servings")?.textContent ?? null;
+    expect(screen.getByRole("button", { name: "Portionen direkt eingeben" }).textContent).toBe("8");
+    expect(amounts()).toEqual(["500|g|Mehl", "6|Stk|Eier", "||Salz"]);
+    expect(planned()).toBe("Im Kochplan: 8 Portionen");
+
+    // Choosing other servings changes the plan only once planned again.
+    for (let n = 0; n < 7; n++) await user.click(button("Portionen verringern")!);
+    expect(planned()).toBe("Im Kochplan: 8 Portionen");
+    await user.click(screen.getByRole("button", { name: "Zum Kochplan" }));
+    expect(planned()).toBe("Im Kochplan: 1 Portion");
+    act(() => usePlanStore.getState().removeRecipe("r1"));
+    expect(planned()).toBeNull();
+  });
+
+  it("a recipe that is not planned opens at its own servings with no plan note", async () => {
+    usePlanStore.setState({ entries: [{ recipeId: "r2", servings: 8, title: "Anderes" }] });
+    serve();
+    renderAt("/recipes/r1");
+    await detail();
+    expect(screen.getByRole("button", { name: "Portionen direkt eingeben" }).textContent).toBe("4");
+    expect(screen.queryByTestId("planned-servings")).toBeNull();
+  });
+
   it("asks the shell to print the page", async () => {
     const user = userEvent.setup();
     const print = vi.spyOn(window, "print").mockImplementation(() => {});

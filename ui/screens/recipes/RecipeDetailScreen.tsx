@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { ArrowLeftIcon, HeartIcon, PencilIcon, PrinterIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
-import { AddToPlanButton } from "@ui/screens/plan/AddToPlanButton";
+import { AddToPlanButton, plannedServings } from "@ui/screens/plan/AddToPlanButton";
 import { onReconnect, useConnectionStore, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
@@ -50,7 +50,8 @@ export function RecipeDetailScreen() {
         if (!current) return;
         setRecipe(loaded);
         if (loaded) {
-          setServings(loaded.servings);
+          // A planned recipe opens at its planned servings.
+          setServings(plannedServings(loaded.id) ?? loaded.servings);
           if (useSessionStore.getState().user) noteLoaded(loaded);
         }
         setLoading(false);
@@ -62,7 +63,7 @@ export function RecipeDetailScreen() {
         .fetchRecipe(id)
         .then((loaded) => {
           if (!current || !loaded) return;
-          if (!shown.current) setServings(loaded.servings);
+          if (!shown.current) setServings(plannedServings(loaded.id) ?? loaded.servings);
           setRecipe(loaded);
           setLoading(false);
           if (useSessionStore.getState().user) noteLoaded(loaded);

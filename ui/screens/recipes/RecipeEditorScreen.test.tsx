@@ -194,6 +194,35 @@ describe("RecipeEditorScreen: form rules", () => {
       error: "Mindestens eine Zutat erforderlich",
     },
     {
+      name: "a negative amount is refused",
+      act: async (user) => {
+        await fillRequired(user);
+        await user.type(textbox("Menge"), "-1.5");
+        await user.click(submitNew());
+      },
+      error: "Mengen dürfen nicht negativ sein",
+    },
+    {
+      name: "a negative amount is refused when the recipe is edited, a fraction with a minus too",
+      recipe: storedRecipe(),
+      act: async (user) => {
+        await user.type(textboxes("Menge")[1]!, "-½");
+        await user.click(button("Rezept aktualisieren"));
+      },
+      error: "Mengen dürfen nicht negativ sein",
+    },
+    {
+      name: "a negative amount in a dropped nameless row, and an amount of 0, are no failure",
+      act: async (user) => {
+        await fillRequired(user);
+        await user.type(textbox("Menge"), "0");
+        await user.click(button("Zutat hinzufügen"));
+        await user.type(textboxes("Menge")[1]!, "-2");
+        await user.click(submitNew());
+      },
+      saved: { ingredients: [{ amount: "0", unit: "", name: "Gurke" }] },
+    },
+    {
       name: "no step with text",
       act: async (user) => {
         await fillRequired(user);

@@ -76,6 +76,11 @@ describe("formatAmount", () => {
     [0.004, "0"],
     [0.0001, "0"],
     [1e-12, "0"],
+    // The minus sign stays.
+    [-2.5, "-2,5"],
+    [-1234.5, "-1.234,5"],
+    [-0.5, "-0,5"],
+    [-0.004, "0"],
   ])("%s is written %s", (amount, text) => {
     expect(formatAmount(amount)).toBe(text);
   });

@@ -1,7 +1,7 @@
 // The recipe editor's form: its empty start, the values of a loaded recipe,
 // and the checks that turn it into what the recipe store saves.
 import type { Id } from "@ui/backend/records";
-import type { FullRecipe, IngredientRow, RecipeFormValues, StepRow } from "@ui/state";
+import { parseAmount, type FullRecipe, type IngredientRow, type RecipeFormValues, type StepRow } from "@ui/state";
 import type { TextKey } from "@ui/texts";
 
 /** A row of the form; `key` tells rows apart while they are added and removed. */
@@ -67,9 +67,10 @@ export function recipeFormFrom(recipe: FullRecipe): RecipeForm {
 export type FormCheck = { values: RecipeFormValues } | { error: TextKey };
 
 /**
- * Checks the form in order (title, ingredients, steps) and stops at the first
- * failure. Rows with a blank name or text are left out; the rows kept go on
- * as typed, untrimmed.
+ * Checks the form in order (title, ingredients, their amounts, steps) and
+ * stops at the first failure. Rows with a blank name or text are left out;
+ * the rows kept go on as typed, untrimmed. An amount that reads as a
+ * negative number is refused.
  */
 export function checkRecipeForm(form: RecipeForm): FormCheck {
   const title = form.title.trim();
@@ -79,6 +80,7 @@ export function checkRecipeForm(form: RecipeForm): FormCheck {
     .filter((row) => row.name.trim() !== "")
     .map(({ amount, unit, name }) => ({ amount, unit, name }));
   if (ingredients.length === 0) return { error: "recipe.editor.errorIngredients" };
+  if (ingredients.some((row) => (parseAmount(row.amount) ?? 0) < 0)) return { error: "recipe.editor.errorNegativeAmount" };
 
   const steps = form.steps
     .filter((row) => row.instruction.trim() !== "")
