@@ -116,6 +116,7 @@ export function ForgotPasswordScreen() {
           <p className="text-sm text-muted-foreground">{t("auth.forgotPassword.intro")}</p>
           <LabeledField
             {...bind("email", "email")}
+            autoFocus
             label={t("auth.forgotPassword.emailLabel")}
             placeholder={t("auth.forgotPassword.emailPlaceholder")}
             disabled={busy}
@@ -137,6 +138,7 @@ export function ForgotPasswordScreen() {
         </p>
         <LabeledField
           {...bind("code")}
+          autoFocus
           label={t("auth.forgotPassword.codeLabel")}
           placeholder={t("auth.forgotPassword.codePlaceholder")}
           disabled={busy || verified}
@@ -148,6 +150,7 @@ export function ForgotPasswordScreen() {
           {...bind("newPassword", "password")}
           label={t("auth.forgotPassword.newPasswordLabel")}
           placeholder={t("auth.forgotPassword.newPasswordPlaceholder")}
+          hint={t("auth.passwordRule")}
           disabled={busy}
           autoComplete="new-password"
         />

@@ -256,6 +256,7 @@ describe("the account forms as they open", () => {
     { path: "/invite-code", first: "code" },
     { path: "/login", first: "email" },
     { path: "/register", first: "displayName" },
+    { path: "/login/forgot-password", first: "email" },
   ])("$path puts the cursor into $first", async ({ path, first }) => {
     renderAt(path);
     await waitFor(() => expect(document.activeElement?.id).toBe(first));
