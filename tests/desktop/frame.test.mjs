@@ -85,7 +85,7 @@ describe("visitor", () => {
                buttonBg: getComputedStyle(button).backgroundColor,
                headerHeight: h.getBoundingClientRect().height, position: getComputedStyle(h).position };`);
     assert.deepEqual(header, {
-      title: "Kellenglanz", logo: "/logo-compact.png", alt: "Kellenglanz", loaded: true, logoHeight: 32,
+      title: "Kellenglanz", logo: "/logo-compact.png", alt: "", loaded: true, logoHeight: 32,
       file: "logo-compact-32.png", drawnFrom: [32, 32],
       button: "Anmelden", href: "/login", buttonBg: "rgb(255, 136, 0)", headerHeight: 57, position: "sticky",
     });

@@ -247,7 +247,7 @@ export const catalogue = {
     numberStepper: {
       decrease: "{{label}} verringern",
       increase: "{{label}} erhöhen",
-      edit: "{{label}} direkt eingeben",
+      edit: "{{label}} direkt eingeben: {{value}}",
     },
     tagInput: {
       addPlaceholder: "Hinzufügen...",
@@ -282,8 +282,6 @@ export const catalogue = {
     pagination: {
       previous: "Zurück",
       next: "Weiter",
-      goToPrevious: "Zur vorherigen Seite",
-      goToNext: "Zur nächsten Seite",
       morePages: "Weitere Seiten",
     },
   },

@@ -176,7 +176,7 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
       <EscapeGoesBack />
       <Card>
         <CardHeader>
-          <CardTitle>{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
+          <CardTitle as="h1">{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
         </CardHeader>
         <CardContent>
           <form className="flex flex-col gap-6" onSubmit={(e) => void save(e)}>
