@@ -165,7 +165,7 @@ describe("member", () => {
     ] }]);
     const tip = await waitFor(() => app.execute(`return document.querySelector('[role="tooltip"]')?.textContent`),
       { timeout: 2000, what: "the tooltip" });
-    assert.equal(tip, "Cmd/Ctrl+N");
+    assert.equal(tip, "Strg+N");
     await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
       { type: "pointerMove", origin: "viewport", x: 5, y: 400 },
     ] }]);
@@ -184,7 +184,7 @@ describe("member", () => {
       const d = document.querySelector('[role="dialog"]');
       return d && { title: d.querySelector("h2")?.textContent, buttons: [...d.querySelectorAll("button")].map((b) => b.textContent) };`),
     { what: "the deletion dialog" });
-    assert.deepEqual(dialog, { title: "Account löschen", buttons: ["Abbrechen", "Endgültig löschen", "Close"] });
+    assert.deepEqual(dialog, { title: "Account löschen", buttons: ["Abbrechen", "Endgültig löschen", "Schließen"] });
     await app.click(await app.find('[role="dialog"] button[data-variant="outline"]'));
     await waitFor(async () => !(await app.execute(`return document.querySelector('[role="dialog"]')`)), { what: "the dialog to close" });
     // The page takes pointer input again: the header's link still works.

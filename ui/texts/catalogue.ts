@@ -26,6 +26,8 @@ export const catalogue = {
     appTitle: "Kellenglanz",
     favorites: "Favoriten",
     new: "Neu",
+    newShortcut: "Strg+N",
+    newShortcutMac: "⌘N",
     profile: "Profil",
     info: "Info",
   },
@@ -243,6 +245,11 @@ export const catalogue = {
       takePhoto: "Foto aufnehmen",
       accessibilityLabel: "Bild hinzufügen",
       placeholderText: "Foto hinzufügen",
+      choose: "Foto auswählen",
+      current: "Aktuelles Foto",
+    },
+    dialog: {
+      close: "Schließen",
     },
     numberStepper: {
       decrease: "{{label}} verringern",

@@ -7,10 +7,10 @@ import { settings } from "@ui/settings";
 import { TextCatalogue, catalogue, fillPlaceholders, t } from "./index";
 
 describe("catalogue", () => {
-  it("holds 244 texts in its 13 first groups, in order, and the cooking plan's group after them", () => {
+  it("holds 249 texts in its 13 first groups, in order, and the cooking plan's group after them", () => {
     const first = ["common", "tabs", "auth", "info", "recipe", "favorites", "recipes", "comments", "account", "components", "units", "offline", "time"];
     expect(Object.keys(catalogue)).toEqual([...first, "plan"]);
-    expect(TextCatalogue.keys().filter((key) => first.includes(key.split(".")[0]!))).toHaveLength(244);
+    expect(TextCatalogue.keys().filter((key) => first.includes(key.split(".")[0]!))).toHaveLength(249);
     expect(TextCatalogue.keys().filter((key) => key.startsWith("plan."))).toHaveLength(Object.keys(catalogue.plan).length);
     expect(typeof catalogue.auth.logout).toBe("string");
   });

@@ -28,7 +28,7 @@ export function HeaderBar() {
           <PlanLink />
           {user ? (
             <>
-              <Tooltip content="Cmd/Ctrl+N">
+              <Tooltip content={newShortcut()}>
                 <Button asChild size="small">
                   <Link to="/recipes/new" data-testid="new-recipe-button">
                     <PlusIcon className="size-4" />
@@ -49,6 +49,11 @@ export function HeaderBar() {
       </div>
     </header>
   );
+}
+
+/** The new-recipe shortcut as the platform writes it: "⌘N" on macOS, "Strg+N" elsewhere. */
+export function newShortcut(platform = navigator.platform) {
+  return platform.startsWith("Mac") ? t("tabs.newShortcutMac") : t("tabs.newShortcut");
 }
 
 /**

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { AppRoot } from "./AppRoot";
+import { newShortcut } from "./HeaderBar";
 import { renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
@@ -65,6 +66,14 @@ describe("HeaderBar", () => {
     expect(screen.queryByTestId("user-menu-trigger")).toBeNull();
   });
 
+  it.each([
+    ["MacIntel", "⌘N"],
+    ["Linux x86_64", "Strg+N"],
+    ["", "Strg+N"],
+  ])("names the new-recipe shortcut on platform %j as %j", (platform, hint) => {
+    expect(newShortcut(platform)).toBe(hint);
+  });
+
   it("shows the new-recipe button with its tooltip and the user menu to a member", async () => {
     const user = userEvent.setup();
     setStore({ signedIn: true });
@@ -76,7 +85,7 @@ describe("HeaderBar", () => {
     expect(screen.queryByTestId("sign-in-button")).toBeNull();
 
     await user.hover(add);
-    expect((await screen.findByRole("tooltip")).textContent).toBe("Cmd/Ctrl+N");
+    expect((await screen.findByRole("tooltip")).textContent).toBe("Strg+N");
 
     await user.click(add);
     expect(where().path).toBe("/recipes/new");

@@ -521,6 +521,7 @@ describe("RecipeEditorScreen: photo", () => {
     await user.upload(fileField(), photo("zweites.jpg", "image/jpeg"));
     expect((screen.getByAltText("Preview") as HTMLImageElement).src).toBe("blob:preview-2");
     expect(revoked.mock.calls).toEqual([["blob:preview-1"]]);
+    expect(screen.getByTestId("photo-field-status").textContent).toBe("zweites.jpg");
 
     // A cancelled choice changes nothing.
     fireEvent.change(fileField(), { target: { files: [] } });
