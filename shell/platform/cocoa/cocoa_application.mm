@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "language.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
 
@@ -475,6 +476,19 @@ BuildResult createApplication(const AppSetup& setup) {
     auto state = std::make_unique<State>();
     state->setup = setup;
     State* s = state.get();
+
+    // The interface speaks German whatever the system's languages are: the
+    // web view (its form messages, navigator.languages, Accept-Language)
+    // and AppKit's own panels read AppleLanguages, set here in the argument
+    // domain, which holds for this process alone (programs it opens keep
+    // the user's languages), before either starts.
+    NSUserDefaults* defaults = NSUserDefaults.standardUserDefaults;
+    NSMutableDictionary* arguments =
+        [[defaults volatileDomainForName:NSArgumentDomain] mutableCopy] ?: [NSMutableDictionary dictionary];
+    NSMutableArray* languages = [NSMutableArray array];
+    for (const auto& name : kellenglanz::language::kWebViewLanguages) [languages addObject:ns(name)];
+    arguments[@"AppleLanguages"] = languages;
+    [defaults setVolatileDomain:arguments forName:NSArgumentDomain];
 
     [NSApplication sharedApplication];
     [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];

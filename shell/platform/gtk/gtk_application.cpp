@@ -565,6 +565,7 @@ std::string appFolder(const gchar* base, const std::string& identifier) {
 BuildResult createApplication(const AppSetup& setup) {
   g_set_prgname(setup.identifier.c_str());
   g_set_application_name(setup.productName.c_str());
+  applyGermanTexts();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {nullptr, std::string("cannot open the display") + (display && *display ? std::string(" ") + display
