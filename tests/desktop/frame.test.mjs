@@ -221,7 +221,7 @@ describe("member", () => {
     await sendKeys(display, window, "ctrl+f");
     await waitFor(async () => (await app.execute("return document.activeElement.id")) === "search-field",
       { timeout: 3000, what: "the focus in the search field" });
-    // With the focus in a field, Ctrl+N stays with the field.
+    // With the focus in the search field, Ctrl+N still opens the editor (the one shown).
     await sendKeys(display, window, "ctrl+n");
     await sleep(500);
     assert.equal((await state(app)).path, "/recipes/new");
