@@ -114,6 +114,7 @@ describe("theme in light appearance", () => {
       ["chip-default", "color", "#FFFFFF"],
       ["chip-outline", "border-top-color", "#E5E5E5"],
       ["badge-secondary", "color", "#171717"],
+      ["text-muted", "color", "#707070"],
       ["field", "border-top-color", "#E5E5E5"],
       ["separator", "background-color", "#E5E5E5"],
       ['[data-slot="member-avatar-initials"]', "background-color", "#429FA1"],
@@ -122,6 +123,25 @@ describe("theme in light appearance", () => {
       await assertColor(page, await style(page, target, property), expected);
     }
     await assertColor(page, await style(page, "button-ghost", "background-color"), "#000000", 0);
+  });
+
+  it("draws muted text at a contrast of at least 4.5:1 on the card and on the page", async () => {
+    const luminance = (bytes) => {
+      const [r, g, b] = bytes.slice(0, 3).map((v) => {
+        const c = v / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const text = luminance(await rgba(page, await style(page, "text-muted", "color")));
+    for (const [target, property] of [
+      ["card", "background-color"],
+      ["body", "background-color"],
+    ]) {
+      const ground = luminance(await rgba(page, await style(page, target, property)));
+      const ratio = (Math.max(text, ground) + 0.05) / (Math.min(text, ground) + 0.05);
+      assert.ok(ratio >= 4.5, `muted text on the ${target}'s ${property}: ${ratio.toFixed(2)}:1`);
+    }
   });
 
   it("sets Open Sans with the system's sans-serif face behind it", async () => {

@@ -53,7 +53,7 @@ async function waitForBrowser(app, want, what) {
 }
 
 async function clickNext(app) {
-  await app.click(await app.find('button[aria-label="Zur nächsten Seite"]'));
+  await app.click(await app.find('[data-testid="page-next"]'));
 }
 
 async function chooseSort(app, label) {

@@ -139,7 +139,7 @@ async function fillRecipe(app) {
   await typeInto(app, "#description", RECIPE.description);
 
   // Time: a digit typed on the value opens direct entry.
-  await sendKeysTo(app, 'button[aria-label="Zeit (Min) direkt eingeben"]', "2");
+  await sendKeysTo(app, 'button[aria-label^="Zeit (Min) direkt eingeben:"]', "2");
   await sendKeysTo(app, 'input[aria-label="Zeit (Min)"]', "5\uE007");
   for (let n = 4; n < RECIPE.servings; n++) await app.click(await app.find('button[aria-label="Portionen * erhöhen"]'));
 
@@ -184,8 +184,8 @@ const formShown = (app) => app.execute(`
   return {
     title: document.getElementById("title").value,
     description: document.getElementById("description").value,
-    prepTime: document.querySelector('button[aria-label="Zeit (Min) direkt eingeben"]').textContent,
-    servings: document.querySelector('button[aria-label="Portionen * direkt eingeben"]').textContent,
+    prepTime: document.querySelector('button[aria-label^="Zeit (Min) direkt eingeben:"]').textContent,
+    servings: document.querySelector('button[aria-label^="Portionen * direkt eingeben:"]').textContent,
     category: document.getElementById("category").textContent,
     tags: [...chips("Tags hinzufügen")].map((c) => c.textContent),
     utensils: [...chips("Utensilien hinzufügen")].map((c) => c.textContent),

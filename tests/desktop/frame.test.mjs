@@ -85,7 +85,7 @@ describe("visitor", () => {
                buttonBg: getComputedStyle(button).backgroundColor,
                headerHeight: h.getBoundingClientRect().height, position: getComputedStyle(h).position };`);
     assert.deepEqual(header, {
-      title: "Kellenglanz", logo: "/logo-compact.png", alt: "Kellenglanz", loaded: true, logoHeight: 32,
+      title: "Kellenglanz", logo: "/logo-compact.png", alt: "", loaded: true, logoHeight: 32,
       file: "logo-compact-32.png", drawnFrom: [32, 32],
       button: "Anmelden", href: "/login", buttonBg: "rgb(255, 136, 0)", headerHeight: 57, position: "sticky",
     });
@@ -165,7 +165,7 @@ describe("member", () => {
     ] }]);
     const tip = await waitFor(() => app.execute(`return document.querySelector('[role="tooltip"]')?.textContent`),
       { timeout: 2000, what: "the tooltip" });
-    assert.equal(tip, "Cmd/Ctrl+N");
+    assert.equal(tip, "Strg+N");
     await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
       { type: "pointerMove", origin: "viewport", x: 5, y: 400 },
     ] }]);
@@ -184,7 +184,7 @@ describe("member", () => {
       const d = document.querySelector('[role="dialog"]');
       return d && { title: d.querySelector("h2")?.textContent, buttons: [...d.querySelectorAll("button")].map((b) => b.textContent) };`),
     { what: "the deletion dialog" });
-    assert.deepEqual(dialog, { title: "Account löschen", buttons: ["Abbrechen", "Endgültig löschen", "Close"] });
+    assert.deepEqual(dialog, { title: "Account löschen", buttons: ["Abbrechen", "Endgültig löschen", "Schließen"] });
     await app.click(await app.find('[role="dialog"] button[data-variant="outline"]'));
     await waitFor(async () => !(await app.execute(`return document.querySelector('[role="dialog"]')`)), { what: "the dialog to close" });
     // The page takes pointer input again: the header's link still works.
@@ -221,7 +221,7 @@ describe("member", () => {
     await sendKeys(display, window, "ctrl+f");
     await waitFor(async () => (await app.execute("return document.activeElement.id")) === "search-field",
       { timeout: 3000, what: "the focus in the search field" });
-    // With the focus in a field, Ctrl+N stays with the field.
+    // With the focus in the search field, Ctrl+N still opens the editor (the one shown).
     await sendKeys(display, window, "ctrl+n");
     await sleep(500);
     assert.equal((await state(app)).path, "/recipes/new");

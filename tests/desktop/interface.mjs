@@ -21,7 +21,8 @@
 // their own, so that the demo data other journeys read stays as seeded.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { after, before } from "node:test";
 import { elementRef, findWindows, startApp, tempDir, waitFor } from "./webdriver.mjs";
@@ -328,4 +329,27 @@ export async function printInto(app, file, button) {
   await clickCentered(app, button);
   await waitFor(() => existsSync(file), { what: `the PDF ${file}`, timeout: 30000 });
   return pdfPages(file);
+}
+
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+// What the accessibility engine's check fails on: every serious or critical
+// violation, and these of lower impact that the interface has mended.
+const ACCESSIBILITY_RULES = ["page-has-heading-one", "image-redundant-alt"];
+
+/**
+ * Runs the accessibility engine (axe-core) over the page as it stands and
+ * returns its serious and critical violations, and those of the rules in
+ * ACCESSIBILITY_RULES, as "rule: target: summary" lines (none is []). The
+ * engine's source goes in through WebDriver's script execution, which the
+ * page's content policy does not govern, once per page.
+ */
+export async function accessibilityViolations(app) {
+  if (!(await app.execute("return typeof window.axe === 'object'"))) await app.execute(`${AXE_SOURCE}\nreturn true;`);
+  return app.executeAsync(`
+    const [rules, done] = arguments;
+    axe.run(document, { resultTypes: ["violations"] }).then(
+      (r) => done(r.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || rules.includes(v.id))
+        .flatMap((v) => v.nodes.map((n) => v.id + ": " + n.target.join(" ") + ": " + n.failureSummary.replace(/\\s+/g, " ")))),
+      (e) => done(["axe failed: " + e]));`, ACCESSIBILITY_RULES);
 }

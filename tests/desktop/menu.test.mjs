@@ -1,14 +1,19 @@
 // The menu bar speaks the interface's language: its German menus and items
 // are reached by their mnemonics (Alt+letter, then the item's letter) and
 // do what they did before, and "Über Kellenglanz" shows the about dialog
-// with the emblem. Saves the dialog as about.png in the results folder.
+// with the emblem. The items that ask the page ("Neues Rezept", "Drucken…",
+// "Info") work by their keys and mnemonics in the member's window. Saves the
+// dialog as about.png in the results folder.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
+import { existsSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { exitWithin, findWindows, sendKeys, sleep, spawnApp, startDisplay, waitFor, waitForWindow } from "./webdriver.mjs";
-import { RESULTS } from "./interface.mjs";
+import { exitWithin, findWindows, sendKeys, sleep, spawnApp, startDisplay, tempDir, waitFor, waitForWindow } from "./webdriver.mjs";
+import {
+  api, appForBlock, DEMO_MEMBERS, load, pdfPages, RESULTS, sharedEmulator, waitForPage,
+} from "./interface.mjs";
 
 const exec = promisify(execFile);
 
@@ -71,4 +76,62 @@ test("Kellenglanz › Über Kellenglanz shows the about dialog with the emblem",
   } finally {
     app.child.kill("SIGKILL");
   }
+});
+
+describe("items that ask the page, in the member's window", () => {
+  const pdf = join(tempDir(), "printed.pdf");
+  let app;
+  let recipe;
+  appForBlock(() => ({ display, member: DEMO_MEMBERS.anna, args: [`--print-to-pdf=${pdf}`] }), (started) => (app = started));
+  before(async () => {
+    const emulator = await sharedEmulator();
+    const seeded = await api(emulator.url, { path: "/rest/v1/recipes", query: [["select", "id,title"], ["order", "created_at.asc"], ["limit", "1"]] });
+    recipe = seeded.json[0];
+  });
+  const window = async () => (await findWindows(display))[0];
+
+  test("Ctrl+N (Datei › Neues Rezept) opens the editor, also from the search field", async () => {
+    await load(app, "/");
+    await waitForPage(app, { path: "/", member: true, loading: false }, "/");
+    await waitFor(() => app.execute(`const f = document.querySelector("[data-search-input]"); f?.focus(); return document.activeElement === f;`),
+      { what: "the focus in the search field" });
+    await sendKeys(display, await window(), "ctrl+n");
+    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new" }, "the editor after Ctrl+N");
+  });
+
+  test("Alt+D then N (Datei › Neues Rezept) opens the editor", async () => {
+    await load(app, "/info");
+    await waitForPage(app, { path: "/info", member: true }, "/info");
+    await chooseFromMenu(await window(), "alt+d", "n");
+    await waitForPage(app, { path: "/recipes/new", route: "/recipes/new" }, "the editor from the menu");
+  });
+
+  test("Alt+H then I (Hilfe › Info) shows the info screen", async () => {
+    await load(app, "/plan");
+    await waitForPage(app, { path: "/plan", member: true }, "/plan");
+    await chooseFromMenu(await window(), "alt+h", "i");
+    await waitForPage(app, { path: "/info", route: "/info" }, "/info from the menu");
+  });
+
+  test("Ctrl+P (Datei › Drucken…) prints the recipe as its print button does; Alt+D then D too", async () => {
+    for (const keys of [["ctrl+p"], ["alt+d", "d"]]) {
+      await load(app, `/recipes/${recipe.id}`);
+      await waitForPage(app, { route: "/recipes/:id", loading: false }, "the recipe");
+      await waitFor(() => app.execute(`return document.querySelector("main h1")?.textContent`), { what: "the recipe's title" });
+      rmSync(pdf, { force: true });
+      if (keys.length === 1) await sendKeys(display, await window(), keys[0]);
+      else await chooseFromMenu(await window(), ...keys);
+      await waitFor(() => existsSync(pdf), { what: `the PDF after ${keys.join(", ")}`, timeout: 30000 });
+      assert.match(pdfPages(pdf)[0], new RegExp(recipe.title));
+    }
+  });
+
+  test("Drucken… prints nothing on a screen without a print button", async () => {
+    await load(app, "/info");
+    await waitForPage(app, { path: "/info", route: "/info" }, "/info");
+    rmSync(pdf, { force: true });
+    await sendKeys(display, await window(), "ctrl+p");
+    await sleep(1500);
+    assert.equal(existsSync(pdf), false);
+  });
 });

@@ -18,8 +18,9 @@ export function CardHeader({ className, ...props }: ComponentProps<"div">) {
   return <div data-slot="card-header" className={cn("flex flex-col gap-1.5 px-6", className)} {...props} />;
 }
 
-export function CardTitle({ className, ...props }: ComponentProps<"div">) {
-  return <div data-slot="card-title" className={cn("leading-none font-semibold", className)} {...props} />;
+/** A card's title; `as="h1"` where it is the title of the whole screen (it looks the same). */
+export function CardTitle({ className, as: Tag = "div", ...props }: ComponentProps<"div"> & { as?: "div" | "h1" }) {
+  return <Tag data-slot="card-title" className={cn("leading-none font-semibold", className)} {...props} />;
 }
 
 export function CardDescription({ className, ...props }: ComponentProps<"div">) {

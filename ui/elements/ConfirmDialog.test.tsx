@@ -36,13 +36,13 @@ describe("ConfirmDialog", () => {
     expect(dialog.textContent).toContain("Möchtest du dieses Rezept wirklich löschen?");
     expect(screen.getByRole("button", { name: "Abbrechen" })).toBeTruthy();
     expect(screen.getByRole("button", { name: "Löschen" })).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Close" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Schließen" })).toBeTruthy();
   });
 
   const dismissals: [string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>][] = [
     ["Escape", (user) => user.keyboard("{Escape}")],
     ["the cancel button", (user) => user.click(screen.getByRole("button", { name: "Abbrechen" }))],
-    ["the close button", (user) => user.click(screen.getByRole("button", { name: "Close" }))],
+    ["the close button", (user) => user.click(screen.getByRole("button", { name: "Schließen" }))],
     [
       "a click on the overlay",
       (user) => user.click(document.querySelector<HTMLElement>('[data-slot="confirm-dialog-overlay"]')!),

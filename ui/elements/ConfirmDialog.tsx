@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { Dialog } from "radix-ui";
 import { XIcon } from "lucide-react";
 import { cn } from "@ui/theme/cn";
+import { t } from "@ui/texts";
 import { Button } from "./Button";
 
 export type ConfirmDialogProps = {
@@ -68,7 +69,7 @@ export function ConfirmDialog({
             className="absolute top-4 right-4 rounded-xs opacity-70 transition-opacity outline-none hover:opacity-100 focus-visible:ring-[3px] focus-visible:ring-ring/50 disabled:pointer-events-none [&_svg]:pointer-events-none [&_svg]:size-4"
           >
             <XIcon />
-            <span className="sr-only">Close</span>
+            <span className="sr-only">{t("components.dialog.close")}</span>
           </Dialog.Close>
         </Dialog.Content>
       </Dialog.Portal>

@@ -18,7 +18,7 @@ function Harness({ start = 4, min, onKey }: { start?: number; min?: number; onKe
 }
 
 const shown = () => screen.getByTestId("value").textContent;
-const valueButton = () => screen.getByRole("button", { name: "Portionen direkt eingeben" });
+const valueButton = () => screen.getByRole("button", { name: /^Portionen direkt eingeben: / });
 const entryField = () => screen.getByRole("textbox", { name: "Portionen" });
 
 describe("readWholeNumber", () => {
@@ -41,11 +41,13 @@ describe("readWholeNumber", () => {
 });
 
 describe("NumberStepper", () => {
-  it("names its three controls after the label", () => {
+  it("names its three controls after the label; the value's name holds the value it shows", async () => {
     render(<Harness />);
     expect(screen.getByRole("button", { name: "Portionen verringern" })).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Portionen erhöhen" })).toBeTruthy();
     expect(valueButton().textContent).toBe("4");
+    expect(valueButton().getAttribute("aria-label")).toBe("Portionen direkt eingeben: 4");
+    await userEvent.setup().click(screen.getByRole("button", { name: "Portionen erhöhen" }));
+    expect(valueButton().getAttribute("aria-label")).toBe("Portionen direkt eingeben: 5");
   });
 
   it("counts down to the lower bound and is disabled there; counts up without bound", async () => {

@@ -116,7 +116,7 @@ export function NumberStepper({ value, onChange, min = 1, label, className }: Nu
           type="button"
           data-slot="number-stepper-value"
           className={cn(box, "rounded-md border bg-background text-center font-semibold tabular-nums", fieldFocusClasses)}
-          aria-label={t("components.numberStepper.edit", { label })}
+          aria-label={t("components.numberStepper.edit", { label, value })}
           onClick={() => startEntry(String(value), true)}
           onKeyDown={onValueKey}
         >

@@ -2,6 +2,7 @@ import "./test-dom";
 import { useState } from "react";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { Link, MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import type { DropdownOption, DropdownSelectProps } from "./DropdownSelect";
 
@@ -186,6 +187,37 @@ describe("Tooltip before its pop-up is loaded", () => {
     expect(document.activeElement).toBe(button());
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(screen.queryByRole("tooltip")).toBeNull();
+  });
+
+  it("lets the focus move on by Tab and back by Shift+Tab once the pop-up has taken the child over", async () => {
+    const { Tooltip } = await fresh();
+    render(
+      <MemoryRouter>
+        <button type="button">Davor</button>
+        <Tooltip content="Strg+N">
+          {/* A router link gives its element a new ref on every drawing. */}
+          <Link to="/recipes/new">Neu</Link>
+        </Tooltip>
+        <button type="button">Danach</button>
+      </MemoryRouter>,
+    );
+    const user = userEvent.setup();
+    const focused = () => document.activeElement?.textContent;
+    await user.tab();
+    await user.tab();
+    await screen.findByRole("tooltip");
+    expect(focused()).toBe("Neu");
+    for (const [shift, expected] of [
+      [false, "Danach"],
+      [true, "Neu"],
+      [true, "Davor"],
+      [false, "Neu"],
+      [false, "Danach"],
+    ] as const) {
+      await user.tab({ shift });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(focused()).toBe(expected);
+    }
   });
 
   it("shows when the focus comes by key, and the focus stays on the child", async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useReducer, useState } from "react";
+import { useCallback, useReducer, useRef, useState } from "react";
 
 /**
  * Code kept out of the first script, in a module of its own that is loaded
@@ -75,11 +75,19 @@ export function useDeferredPart<T>(part: DeferredPart<T>) {
   };
 }
 
-/** A ref that focuses its element as it is attached, when `take` is set (the element replaces a face that had the focus). */
+/**
+ * A ref that focuses its element as it is first attached, when `take` is set
+ * (the element replaces a face that had the focus). A child may hand its
+ * element a new ref on every drawing (a router link does), which attaches the
+ * same element again: that must not pull the focus back once it has moved on.
+ */
 export function useTakeFocus<E extends HTMLElement>(take: boolean | undefined) {
+  const taken = useRef<E | null>(null);
   return useCallback(
     (element: E | null) => {
-      if (element && take) element.focus({ preventScroll: true });
+      if (!element || !take || taken.current === element) return;
+      taken.current = element;
+      element.focus({ preventScroll: true });
     },
     [take],
   );

@@ -9,6 +9,7 @@ export { Label } from "./Label";
 export { MemberAvatar, type MemberAvatarProps } from "./MemberAvatar";
 export { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, type MenuItemProps } from "./Menu";
 export { NumberStepper, readWholeNumber, type NumberStepperProps } from "./NumberStepper";
+export { PhotoField, type PhotoFieldProps } from "./PhotoField";
 export { Separator } from "./Separator";
 export { TextArea, type TextAreaProps } from "./TextArea";
 export { TextField, type TextFieldProps } from "./TextField";

@@ -77,7 +77,7 @@ describe("EscapeGoesBack", () => {
   it("ends a stepper's direct entry and leaves the screen with the same key", async () => {
     const user = userEvent.setup();
     renderScreen();
-    await user.click(screen.getByRole("button", { name: "Portionen direkt eingeben" }));
+    await user.click(screen.getByRole("button", { name: /^Portionen direkt eingeben: / }));
     await user.keyboard("9{Escape}");
     expect(path()).toBe("/");
   });

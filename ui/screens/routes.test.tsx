@@ -45,6 +45,25 @@ describe("route table", () => {
     expect(document.querySelector("form #password")).not.toBeNull();
   });
 
+  it.each([
+    { path: "/", signedIn: false, title: "Rezepte" },
+    { path: "/favorites", signedIn: true, title: "Favoriten" },
+    { path: "/login", signedIn: false, title: "Kellenglanz" },
+    { path: "/invite-code", signedIn: false },
+    { path: "/register", signedIn: false },
+    { path: "/info", signedIn: false, title: "Info" },
+    { path: "/recipes/new", signedIn: true },
+    { path: "/profile", signedIn: true, title: "Anna Beispiel" },
+    { path: "/profile/edit", signedIn: true },
+    { path: "/profile/change-password", signedIn: true },
+  ])("$path has one first-level heading", ({ path, signedIn, title }) => {
+    setStore({ signedIn });
+    renderAt(path);
+    const headings = screen.getAllByRole("heading", { level: 1 });
+    expect(headings).toHaveLength(1);
+    if (title) expect(headings[0]!.textContent).toBe(title);
+  });
+
   const unknown = ["/index.html", "/nope", "/recipes", "/recipes/1/2", "/profile/edit/more", "/favorites/x", "/plan/x"];
   it.each(unknown)("%s is not in the table and goes to / as a new history entry", (path) => {
     renderAt(path);

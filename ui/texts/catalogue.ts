@@ -26,6 +26,8 @@ export const catalogue = {
     appTitle: "Kellenglanz",
     favorites: "Favoriten",
     new: "Neu",
+    newShortcut: "Strg+N",
+    newShortcutMac: "⌘N",
     profile: "Profil",
     info: "Info",
   },
@@ -272,11 +274,16 @@ export const catalogue = {
       takePhoto: "Foto aufnehmen",
       accessibilityLabel: "Bild hinzufügen",
       placeholderText: "Foto hinzufügen",
+      choose: "Foto auswählen",
+      current: "Aktuelles Foto",
+    },
+    dialog: {
+      close: "Schließen",
     },
     numberStepper: {
       decrease: "{{label}} verringern",
       increase: "{{label}} erhöhen",
-      edit: "{{label}} direkt eingeben",
+      edit: "{{label}} direkt eingeben: {{value}}",
     },
     tagInput: {
       addPlaceholder: "Hinzufügen...",
@@ -311,8 +318,6 @@ export const catalogue = {
     pagination: {
       previous: "Zurück",
       next: "Weiter",
-      goToPrevious: "Zur vorherigen Seite",
-      goToNext: "Zur nächsten Seite",
       morePages: "Weitere Seiten",
     },
   },

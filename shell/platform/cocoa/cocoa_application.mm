@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "language.hpp"
+#include "page_command.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
 
@@ -326,8 +328,13 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
 
 // Ends the program when its one window has closed; shows the about panel.
 @interface KGAppDelegate : NSObject <NSApplicationDelegate>
+// The application's web view, which the menu's page commands go to.
+@property(nonatomic, weak) WKWebView* webView;
 - (instancetype)initWithSetup:(const AppSetup*)setup;
 - (void)showAbout:(id)sender;
+- (void)newRecipe:(id)sender;
+- (void)printPage:(id)sender;
+- (void)showInfo:(id)sender;
 @end
 
 @implementation KGAppDelegate {
@@ -353,6 +360,32 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
     NSAboutPanelOptionApplicationVersion : ns(_setup->version),
     @"Copyright" : copyright,
   }];
+}
+
+// A menu command for the page (page_command.hpp), dispatched from the
+// shell's content world into the application's document.
+- (void)sendPageCommand:(kellenglanz::page_command::Command)command {
+  WKWebView* view = self.webView;
+  if (!view) return;
+  const char* url = view.URL.absoluteString.UTF8String;
+  const auto script = kellenglanz::page_command::script(command, url ? url : "", _setup->appOrigin);
+  if (!script) return;
+  [view evaluateJavaScript:ns(*script)
+                   inFrame:nil
+            inContentWorld:[WKContentWorld worldWithName:ns(_setup->scriptWorld)]
+         completionHandler:nil];
+}
+
+- (void)newRecipe:(id)sender {
+  [self sendPageCommand:kellenglanz::page_command::Command::NewRecipe];
+}
+
+- (void)printPage:(id)sender {
+  [self sendPageCommand:kellenglanz::page_command::Command::Print];
+}
+
+- (void)showInfo:(id)sender {
+  [self sendPageCommand:kellenglanz::page_command::Command::Info];
 }
 
 @end
@@ -394,6 +427,9 @@ NSMenu* buildMainMenu(const AppSetup& setup, KGAppDelegate* delegate) {
   addItem(app, [name stringByAppendingString:@" beenden"], @selector(terminate:), @"q");
 
   NSMenu* file = addMenu(bar, @"Ablage");
+  addItem(file, @"Neues Rezept", @selector(newRecipe:), @"n").target = delegate;
+  addItem(file, @"Drucken…", @selector(printPage:), @"p").target = delegate;
+  [file addItem:[NSMenuItem separatorItem]];
   addItem(file, @"Fenster schließen", @selector(performClose:), @"w");
 
   NSMenu* edit = addMenu(bar, @"Bearbeiten");
@@ -417,6 +453,7 @@ NSMenu* buildMainMenu(const AppSetup& setup, KGAppDelegate* delegate) {
   NSApp.windowsMenu = window;
 
   NSMenu* help = addMenu(bar, @"Hilfe");
+  addItem(help, @"Info", @selector(showInfo:), @"").target = delegate;
   NSApp.helpMenu = help;
   return bar;
 }
@@ -476,6 +513,19 @@ BuildResult createApplication(const AppSetup& setup) {
     state->setup = setup;
     State* s = state.get();
 
+    // The interface speaks German whatever the system's languages are: the
+    // web view (its form messages, navigator.languages, Accept-Language)
+    // and AppKit's own panels read AppleLanguages, set here in the argument
+    // domain, which holds for this process alone (programs it opens keep
+    // the user's languages), before either starts.
+    NSUserDefaults* defaults = NSUserDefaults.standardUserDefaults;
+    NSMutableDictionary* arguments =
+        [[defaults volatileDomainForName:NSArgumentDomain] mutableCopy] ?: [NSMutableDictionary dictionary];
+    NSMutableArray* languages = [NSMutableArray array];
+    for (const auto& name : kellenglanz::language::kWebViewLanguages) [languages addObject:ns(name)];
+    arguments[@"AppleLanguages"] = languages;
+    [defaults setVolatileDomain:arguments forName:NSArgumentDomain];
+
     [NSApplication sharedApplication];
     [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
     s->appDelegate = [[KGAppDelegate alloc] initWithSetup:&s->setup];
@@ -522,6 +572,7 @@ BuildResult createApplication(const AppSetup& setup) {
     const NSRect frame = NSMakeRect(0, 0, setup.window.width, setup.window.height);
     s->webView = [[KGWebView alloc] initWithFrame:frame configuration:configuration];
     if (!s->webView) return {nullptr, "the web view could not be created"};
+    s->appDelegate.webView = s->webView;
     s->webView.allowsLinkPreview = setup.window.linkPreview ? YES : NO;
     s->webView.allowsMagnification = NO;
     s->uiDelegate = [[KGUIDelegate alloc] initWithSetup:&s->setup];

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "gtk_engine.hpp"
+#include "page_command.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
 
@@ -465,6 +466,18 @@ constexpr char kCopy[] = WEBKIT_EDITING_COMMAND_COPY;
 constexpr char kPaste[] = WEBKIT_EDITING_COMMAND_PASTE;
 constexpr char kSelectAll[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
 
+// A menu command for the page (page_command.hpp), dispatched from the
+// shell's script world into the application's document.
+template <kellenglanz::page_command::Command Command>
+void pageCommand(GtkMenuItem*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  const gchar* uri = webkit_web_view_get_uri(state->view);
+  const auto script = kellenglanz::page_command::script(Command, uri ? uri : "", state->setup.appOrigin);
+  if (!script) return;
+  webkit_web_view_evaluate_javascript(state->view, script->c_str(), -1, state->setup.scriptWorld.c_str(), nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 void toggleFullScreen(GtkMenuItem*, gpointer data) {
   auto* state = static_cast<State*>(data);
   if (state->fullscreen) gtk_window_unfullscreen(GTK_WINDOW(state->window));
@@ -512,7 +525,11 @@ GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
   addSeparator(app);
   addItem(app, "_Beenden", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
 
+  using kellenglanz::page_command::Command;
   GtkWidget* file = addMenu(bar, "_Datei");
+  addItem(file, "_Neues Rezept", G_CALLBACK(pageCommand<Command::NewRecipe>), state, accel, GDK_KEY_n, ctrl);
+  addItem(file, "_Drucken…", G_CALLBACK(pageCommand<Command::Print>), state, accel, GDK_KEY_p, ctrl);
+  addSeparator(file);
   addItem(file, "Fenster _schließen", G_CALLBACK(closeWindow), state, accel, GDK_KEY_w, ctrl);
 
   GtkWidget* edit = addMenu(bar, "_Bearbeiten");
@@ -533,7 +550,8 @@ GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
   addSeparator(window);
   addItem(window, "Fenster _schließen", G_CALLBACK(closeWindow), state);
 
-  addMenu(bar, "_Hilfe");
+  GtkWidget* help = addMenu(bar, "_Hilfe");
+  addItem(help, "_Info", G_CALLBACK(pageCommand<Command::Info>), state);
   return bar;
 }
 
@@ -565,6 +583,7 @@ std::string appFolder(const gchar* base, const std::string& identifier) {
 BuildResult createApplication(const AppSetup& setup) {
   g_set_prgname(setup.identifier.c_str());
   g_set_application_name(setup.productName.c_str());
+  applyGermanTexts();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return {nullptr, std::string("cannot open the display") + (display && *display ? std::string(" ") + display

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "gtk_engine.hpp"
 #include "platform.hpp"
 
 namespace kellenglanz::platform {
@@ -27,6 +28,7 @@ void onLaunched(GObject*, GAsyncResult* result, gpointer data) {
 void openWithDefaultHandler(const std::string& url) {
   GdkDisplay* display = gdk_display_get_default();
   GAppLaunchContext* context = display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+  if (context) restoreOutsideLocale(context);
   g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, onLaunched, g_strdup(url.c_str()));
   if (context) g_object_unref(context);
 }

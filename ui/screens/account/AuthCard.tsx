@@ -29,13 +29,13 @@ export function AuthCard({ route, title, footer, roomy = false, children }: Auth
       <Card className="w-full max-w-md">
         <CardHeader className="text-center">
           <img {...logoImage("compact", 96)} alt="Kellenglanz" className="mx-auto mb-4 h-24 w-auto" />
-          <CardTitle>{title}</CardTitle>
+          <CardTitle as="h1">{title}</CardTitle>
         </CardHeader>
         <CardContent>
           {children}
           <p className="mt-4 text-center text-sm text-muted-foreground">
             {footer.text}{" "}
-            <Link to={footer.to} className="text-link hover:underline">
+            <Link to={footer.to} className="text-link underline">
               {footer.linkText}
             </Link>
           </p>

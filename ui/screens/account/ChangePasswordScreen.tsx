@@ -56,7 +56,7 @@ export function ChangePasswordScreen() {
     <ProfileCard route="/profile/change-password">
       <EscapeGoesBack />
       <CardHeader>
-        <CardTitle>{t("account.changePassword.title")}</CardTitle>
+        <CardTitle as="h1">{t("account.changePassword.title")}</CardTitle>
       </CardHeader>
       <CardContent>
         <form className="flex flex-col gap-4" onSubmit={(e) => void submit(e)}>

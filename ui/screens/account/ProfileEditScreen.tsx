@@ -115,7 +115,7 @@ export function ProfileEditScreen() {
     <ProfileCard route="/profile/edit">
       <EscapeGoesBack />
       <CardHeader>
-        <CardTitle>{t("account.editProfile.title")}</CardTitle>
+        <CardTitle as="h1">{t("account.editProfile.title")}</CardTitle>
       </CardHeader>
       <CardContent>
         <form className="flex flex-col gap-4" onSubmit={(e) => void save(e)}>

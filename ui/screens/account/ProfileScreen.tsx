@@ -18,7 +18,7 @@ function GuestCard() {
         </Button>
         <p className="text-center text-sm text-muted-foreground">
           {t("account.guest.noAccount")}{" "}
-          <Link to="/invite-code" className="text-link hover:underline">
+          <Link to="/invite-code" className="text-link underline">
             {t("account.guest.register")}
           </Link>
         </p>
@@ -51,9 +51,9 @@ function MemberCard() {
           textSize="1.5rem"
           className="mx-auto"
         />
-        <h2 data-testid="profile-name" className="mt-3 text-xl font-bold">
+        <h1 data-testid="profile-name" className="mt-3 text-xl font-bold">
           {profile?.display_name ?? ""}
-        </h2>
+        </h1>
         {profile?.morvent_family && (
           <p data-testid="profile-family" className="text-sm text-muted-foreground">
             {profile.morvent_family.name}

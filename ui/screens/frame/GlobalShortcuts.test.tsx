@@ -1,6 +1,7 @@
 import { act, fireEvent } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderAt, setStore, where } from "@ui/screens/test-utils";
+import { SHELL_COMMANDS } from "./GlobalShortcuts";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");
@@ -63,7 +64,7 @@ describe("Cmd/Ctrl+N", () => {
     { keys: { key: "n" }, focus: "body", signedIn: true, opens: false, why: "no modifier" },
     { keys: { key: "n", altKey: true }, focus: "body", signedIn: true, opens: false, why: "Alt is no command key" },
     { keys: { key: "n", metaKey: true }, focus: "input", signedIn: true, opens: false, why: "focus in a text input" },
-    { keys: { key: "n", ctrlKey: true }, focus: "search", signedIn: true, opens: false, why: "focus in the search field" },
+    { keys: { key: "n", ctrlKey: true }, focus: "search", signedIn: true, opens: true, why: "the search field keeps no text a new recipe would lose" },
     { keys: { key: "n", metaKey: true }, focus: "textarea", signedIn: true, opens: false, why: "focus in a text area" },
     { keys: { key: "n", metaKey: true }, focus: "editable", signedIn: true, opens: false, why: "focus in an editable" },
     { keys: { key: "n", metaKey: true }, focus: "body", signedIn: false, opens: false, why: "signed out" },
@@ -128,6 +129,50 @@ describe("Cmd/Ctrl+F", () => {
     const button = place("button", true);
     expect(press(button, keys)).toBe(false);
     expect(document.activeElement).toBe(button);
+  });
+});
+
+describe("the desktop shell's menu commands", () => {
+  const send = (name: string) => act(() => void window.dispatchEvent(new Event(name)));
+
+  it.each([
+    { focus: "body" as Focus, signedIn: true, opens: true },
+    { focus: "search" as Focus, signedIn: true, opens: true },
+    { focus: "input" as Focus, signedIn: true, opens: false },
+    { focus: "body" as Focus, signedIn: false, opens: false },
+  ])("'Neues Rezept' with focus on $focus, signed in $signedIn: opens the editor $opens", ({ focus, signedIn, opens }) => {
+    setStore({ signedIn });
+    renderAt("/recipes/5");
+    const target = place(focus, true);
+    if (target !== document.body) act(() => target.focus());
+    send(SHELL_COMMANDS.newRecipe);
+    expect(where()).toEqual(opens ? { path: "/recipes/new", action: "PUSH" } : { path: "/recipes/5", action: "POP" });
+  });
+
+  it("'Info' shows the info screen", () => {
+    renderAt("/plan");
+    send(SHELL_COMMANDS.info);
+    expect(where().path).toBe("/info");
+  });
+
+  it("'Drucken…' presses the screen's enabled print button, and nothing else", () => {
+    renderAt("/info");
+    const main = document.querySelector("main")!;
+    const add = (html: string) => {
+      main.insertAdjacentHTML("beforeend", html);
+      const el = main.lastElementChild as HTMLButtonElement;
+      extras.push(el);
+      return el;
+    };
+    const clicked: string[] = [];
+    for (const el of [add('<button data-print disabled id="off"></button>'), add('<button data-print id="on"></button>')])
+      el.addEventListener("click", () => clicked.push(el.id));
+    send(SHELL_COMMANDS.print);
+    expect(clicked).toEqual(["on"]);
+    extras.forEach((el) => el.remove());
+    extras = [];
+    send(SHELL_COMMANDS.print);
+    expect(clicked).toEqual(["on"]);
   });
 });
 

@@ -18,7 +18,8 @@ export function HeaderBar() {
     <header className="sticky top-0 z-40 w-full border-b border-border bg-white print:hidden">
       <div data-testid="header-column" className="container mx-auto flex h-14 items-center justify-between px-4">
         <Link to="/" className="flex items-center gap-2">
-          <img {...logoImage("compact", 32)} alt={t("tabs.appTitle")} className="h-8 w-auto" />
+          {/* The title beside it names the link. */}
+          <img {...logoImage("compact", 32)} alt="" className="h-8 w-auto" />
           <span data-testid="product-title" className="text-lg font-semibold">
             {t("tabs.appTitle")}
           </span>
@@ -27,7 +28,7 @@ export function HeaderBar() {
           <PlanLink />
           {user ? (
             <>
-              <Tooltip content="Cmd/Ctrl+N">
+              <Tooltip content={newShortcut()}>
                 <Button asChild size="small">
                   <Link to="/recipes/new" data-testid="new-recipe-button">
                     <PlusIcon className="size-4" />
@@ -50,27 +51,38 @@ export function HeaderBar() {
   );
 }
 
-/** The way to the cooking plan, with the number of planned recipes once there are any. */
+/** The new-recipe shortcut as the platform writes it: "⌘N" on macOS, "Strg+N" elsewhere. */
+export function newShortcut(platform = navigator.platform) {
+  return platform.startsWith("Mac") ? t("tabs.newShortcutMac") : t("tabs.newShortcut");
+}
+
+/**
+ * The way to the cooking plan, with the number of planned recipes once there
+ * are any. Its name is what it shows, with the number and its word in hidden
+ * text where they are not shown ("Kochplan, 2 Rezepte").
+ */
 function PlanLink() {
   const count = usePlanStore((s) => s.entries.length);
+  const label = count === 1 ? t("plan.headerLabelSingular") : t("plan.headerLabelPlural", { count });
+  const [before, after] = label.slice(t("plan.title").length).split(String(count)).map((part) => part.trim());
+  // The blanks between the parts are text of their own: the row lays out no blank text.
   return (
     <Button asChild variant="ghost" size="small">
-      <Link
-        to="/plan"
-        data-testid="plan-link"
-        data-count={count}
-        aria-label={count === 1 ? t("plan.headerLabelSingular") : t("plan.headerLabelPlural", { count })}
-      >
+      <Link to="/plan" data-testid="plan-link" data-count={count}>
         <NotebookTextIcon className="size-4" />
         {t("plan.title")}
-        {count > 0 && (
+        <span className="sr-only">{before}</span>{" "}
+        {count > 0 ? (
           <span
             data-testid="plan-count"
             className="min-w-5 rounded-full bg-foreground px-1.5 text-center text-xs leading-5 font-semibold text-background tabular-nums"
           >
             {count}
           </span>
-        )}
+        ) : (
+          <span className="sr-only">{count}</span>
+        )}{" "}
+        <span className="sr-only">{after}</span>
       </Link>
     </Button>
   );

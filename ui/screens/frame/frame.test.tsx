@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { usePlanStore } from "@ui/state/plan";
 import { useSessionStore } from "@ui/state/session";
 import { AppRoot } from "./AppRoot";
+import { newShortcut } from "./HeaderBar";
 import { renderAt, setStore, shownRoute, where } from "@ui/screens/test-utils";
 
 vi.mock("@ui/backend/instance", async () => {
@@ -50,18 +51,27 @@ describe("HeaderBar", () => {
     renderAt("/info");
     const home = within(header()).getAllByRole("link")[0]!;
     expect(home.getAttribute("href")).toBe("/");
-    const logo = within(home).getByRole("img");
+    const logo = home.querySelector("img")!;
     expect(logo.getAttribute("src")).toBe("/logo-compact.png");
     expect(logo.getAttribute("srcset")).toBe("/logo-compact-32.png 1x, /logo-compact-64.png 2x");
     expect([logo.getAttribute("width"), logo.getAttribute("height")]).toEqual(["32", "32"]);
-    expect(logo.getAttribute("alt")).toBe("Kellenglanz");
-    expect(home.textContent).toBe("Kellenglanz");
+    // The title beside the logo names the link; the logo says nothing more.
+    expect(logo.getAttribute("alt")).toBe("");
+    expect(within(header()).getByRole("link", { name: "Kellenglanz" })).toBe(home);
 
     const signIn = screen.getByTestId("sign-in-button");
     expect(signIn.textContent).toBe("Anmelden");
     expect(signIn.getAttribute("href")).toBe("/login");
     expect(screen.queryByTestId("new-recipe-button")).toBeNull();
     expect(screen.queryByTestId("user-menu-trigger")).toBeNull();
+  });
+
+  it.each([
+    ["MacIntel", "⌘N"],
+    ["Linux x86_64", "Strg+N"],
+    ["", "Strg+N"],
+  ])("names the new-recipe shortcut on platform %j as %j", (platform, hint) => {
+    expect(newShortcut(platform)).toBe(hint);
   });
 
   it("shows the new-recipe button with its tooltip and the user menu to a member", async () => {
@@ -75,7 +85,7 @@ describe("HeaderBar", () => {
     expect(screen.queryByTestId("sign-in-button")).toBeNull();
 
     await user.hover(add);
-    expect((await screen.findByRole("tooltip")).textContent).toBe("Cmd/Ctrl+N");
+    expect((await screen.findByRole("tooltip")).textContent).toBe("Strg+N");
 
     await user.click(add);
     expect(where().path).toBe("/recipes/new");
@@ -117,15 +127,19 @@ describe("HeaderBar's cooking plan", () => {
     renderAt("/info");
     const link = within(header()).getByRole("link", { name: "Kochplan, 0 Rezepte" });
     expect(link.getAttribute("href")).toBe("/plan");
-    expect(link.textContent).toBe("Kochplan");
+    expect(screen.queryByTestId("plan-count")).toBeNull();
     expect(link.compareDocumentPosition(screen.getByTestId(next)) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    // The name is the link's own text: what it shows, and the number's word hidden beside it.
+    expect(link.getAttribute("aria-label")).toBeNull();
+    const hidden = () => [...link.querySelectorAll(".sr-only")].map((e) => e.textContent).join("");
 
     act(() => planOf(1));
-    expect(link.getAttribute("aria-label")).toBe("Kochplan, 1 Rezept");
+    expect(within(header()).getByRole("link", { name: "Kochplan, 1 Rezept" })).toBe(link);
     expect(screen.getByTestId("plan-count").textContent).toBe("1");
     act(() => planOf(12));
-    expect(link.getAttribute("aria-label")).toBe("Kochplan, 12 Rezepte");
-    expect(link.textContent).toBe("Kochplan12");
+    expect(within(header()).getByRole("link", { name: "Kochplan, 12 Rezepte" })).toBe(link);
+    expect(screen.getByTestId("plan-count").textContent).toBe("12");
+    expect(hidden()).toBe(",Rezepte");
 
     // An empty plan asks the service nothing, so no notification outlives the test.
     act(() => planOf(0));

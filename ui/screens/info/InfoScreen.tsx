@@ -74,6 +74,7 @@ export function InfoScreen() {
     <div data-route="/info" className="flex justify-center">
       <Card className="w-full max-w-md">
         <CardContent className="flex flex-col gap-6">
+          <h1 className="sr-only">{t("tabs.info")}</h1>
           <div className="text-center">
             <img {...logoImage("full", 96)} alt="Dudozizovevov" className="mx-auto mb-4 h-24 w-auto" />
             <p data-testid="made-with" className="text-muted-foreground">

@@ -143,7 +143,7 @@ export function PlanScreen() {
       <div className="flex items-center justify-between gap-4 print:hidden">
         <h1 className="text-2xl font-bold">{t("plan.title")}</h1>
         {entries.length > 0 && (
-          <Button variant="outline" data-testid="print-plan" disabled={!complete} onClick={() => window.print()}>
+          <Button variant="outline" data-testid="print-plan" data-print disabled={!complete} onClick={() => window.print()}>
             <PrinterIcon />
             {t("plan.print")}
           </Button>

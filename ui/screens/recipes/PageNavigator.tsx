@@ -19,12 +19,12 @@ export function PageNavigator({ pages, current, onChange }: PageNavigatorProps) 
       <ul className="flex flex-row items-center gap-1">
         <li>
           <StepButton
-            label={t("components.pagination.goToPrevious")}
+            testId="page-previous"
             disabled={current <= 1}
             onClick={() => onChange(Math.max(1, current - 1))}
           >
             <ChevronLeftIcon />
-            <span className="hidden sm:block">{t("components.pagination.previous")}</span>
+            <span className={STEP_LABEL}>{t("components.pagination.previous")}</span>
           </StepButton>
         </li>
         {pageNumbers(pages, current).map((item, index) =>
@@ -50,11 +50,11 @@ export function PageNavigator({ pages, current, onChange }: PageNavigatorProps) 
         )}
         <li>
           <StepButton
-            label={t("components.pagination.goToNext")}
+            testId="page-next"
             disabled={current >= pages}
             onClick={() => onChange(Math.min(pages, current + 1))}
           >
-            <span className="hidden sm:block">{t("components.pagination.next")}</span>
+            <span className={STEP_LABEL}>{t("components.pagination.next")}</span>
             <ChevronRightIcon />
           </StepButton>
         </li>
@@ -63,16 +63,19 @@ export function PageNavigator({ pages, current, onChange }: PageNavigatorProps) 
   );
 }
 
+// The word names the button; a narrow window shows only the arrow.
+const STEP_LABEL = "sr-only sm:not-sr-only";
+
 /**
  * Previous or next. At the end of the pages it stays in place, half
  * transparent, out of the pointer's and the keyboard's reach and marked
  * disabled for assistive technology.
  */
-function StepButton({ label, disabled, onClick, children }: { label: string; disabled: boolean; onClick: () => void; children: ReactNode }) {
+function StepButton({ testId, disabled, onClick, children }: { testId: string; disabled: boolean; onClick: () => void; children: ReactNode }) {
   return (
     <Button
       variant="ghost"
-      aria-label={label}
+      data-testid={testId}
       aria-disabled={disabled || undefined}
       tabIndex={disabled ? -1 : undefined}
       onClick={disabled ? undefined : onClick}

@@ -84,8 +84,8 @@ describe("pages of twelve", () => {
     const user = setup();
     arrange({ recipes: listOf(30) });
     renderAt("/");
-    const previous = screen.getByRole("button", { name: "Zur vorherigen Seite" });
-    const next = screen.getByRole("button", { name: "Zur nächsten Seite" });
+    const previous = screen.getByRole("button", { name: "Zurück" });
+    const next = screen.getByRole("button", { name: "Weiter" });
     expect(previous.getAttribute("aria-disabled")).toBe("true");
     expect(previous.tabIndex).toBe(-1);
     expect(previous.className).toMatch(/pointer-events-none/);
@@ -111,8 +111,8 @@ describe("pages of twelve", () => {
     arrange({ recipes: listOf(12 * 10) });
     renderAt("/");
     await goToPage(user, 2);
-    await user.click(screen.getByRole("button", { name: "Zur nächsten Seite" }));
-    await user.click(screen.getByRole("button", { name: "Zur nächsten Seite" }));
+    await user.click(screen.getByRole("button", { name: "Weiter" }));
+    await user.click(screen.getByRole("button", { name: "Weiter" }));
     const items = [...navigator()!.querySelectorAll("li")].slice(1, -1).map((li) => li.textContent);
     expect(items).toEqual(["1", "Weitere Seiten", "3", "4", "5", "Weitere Seiten", "10"]);
     const gap = screen.getAllByTestId("page-gap")[0]!;
@@ -127,7 +127,7 @@ describe("pages of twelve", () => {
     await goToPage(user, 5);
     act(() => useRecipeStore.setState({ recipes: listOf(30) }));
     expect(currentPage()).toBe("3");
-    await user.click(screen.getByRole("button", { name: "Zur vorherigen Seite" }));
+    await user.click(screen.getByRole("button", { name: "Zurück" }));
     expect(currentPage()).toBe("2");
   });
 });

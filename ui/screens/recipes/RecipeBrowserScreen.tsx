@@ -100,6 +100,7 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
       data-testid="recipe-browser"
       className="flex flex-col gap-6"
     >
+      <h1 className="sr-only">{t(view === "all" ? "tabs.recipes" : "tabs.favorites")}</h1>
       <Card className="mx-auto w-full max-w-2xl gap-3 px-6">
         <Tabs.List className="flex w-full rounded-lg bg-muted p-1">
           <BrowserTab value="all" icon={<BookOpenIcon aria-hidden />} label={t("tabs.recipes")} />

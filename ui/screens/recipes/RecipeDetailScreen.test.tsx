@@ -209,7 +209,7 @@ describe("the recipe", () => {
     serve();
     renderAt("/recipes/r1");
     await detail();
-    const edit = () => screen.getByRole("button", { name: "Portionen direkt eingeben" });
+    const edit = () => screen.getByRole("button", { name: /^Portionen direkt eingeben: / });
     expect(edit().textContent).toBe("4");
 
     await user.click(edit());

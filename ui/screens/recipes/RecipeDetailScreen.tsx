@@ -113,6 +113,7 @@ export function RecipeDetailScreen() {
             variant="white"
             size="icon"
             data-testid="print-recipe"
+            data-print
             className={actionButton}
             aria-label={t("plan.print")}
             onClick={() => window.print()}

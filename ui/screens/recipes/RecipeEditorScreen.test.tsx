@@ -90,6 +90,9 @@ const toasts = () =>
 const textbox = (name: string) => screen.getByRole("textbox", { name }) as HTMLInputElement;
 const textboxes = (name: string) => screen.getAllByRole("textbox", { name }) as HTMLInputElement[];
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+/** A stepper's value button, whose name ends with the value it shows. */
+const stepperValue = (label: string) =>
+  screen.getByRole("button", { name: (name) => name.startsWith(`${label} direkt eingeben: `) });
 const titleField = () => document.getElementById("title") as HTMLInputElement;
 const fileField = () => document.getElementById("image") as HTMLInputElement;
 const unitPickers = () => screen.getAllByRole("combobox", { name: "Einheit" });
@@ -368,8 +371,8 @@ describe("RecipeEditorScreen: new recipe", () => {
     expect(titleField().value).toBe("");
     expect(textboxes("Menge")).toHaveLength(1);
     expect(textboxes("Schritt 1 Anleitung")).toHaveLength(1);
-    expect(button("Zeit (Min) direkt eingeben").textContent).toBe("0");
-    expect(button("Portionen * direkt eingeben").textContent).toBe("4");
+    expect(stepperValue("Zeit (Min)").textContent).toBe("0");
+    expect(stepperValue("Portionen *").textContent).toBe("4");
     expect(button("Zutat entfernen").disabled).toBe(true);
     expect(button("Schritt entfernen").disabled).toBe(true);
     expect(screen.queryByAltText("Preview")).toBeNull();
@@ -447,8 +450,8 @@ describe("RecipeEditorScreen: editing", () => {
     expect(fetchRecipe).toHaveBeenCalledWith("r-1");
     expect(screen.getByText("Rezept bearbeiten")).toBeTruthy();
     expect((document.getElementById("description") as HTMLTextAreaElement).value).toBe("Wärmt");
-    expect(button("Zeit (Min) direkt eingeben").textContent).toBe("25");
-    expect(button("Portionen * direkt eingeben").textContent).toBe("2");
+    expect(stepperValue("Zeit (Min)").textContent).toBe("25");
+    expect(stepperValue("Portionen *").textContent).toBe("2");
     await waitFor(() => expect(screen.getByRole("combobox", { name: "Kategorie" }).textContent).toBe("Suppe"));
     expect(chips("Tags hinzufügen")).toEqual(["warm", "vegan"]);
     expect(chips("Utensilien hinzufügen")).toEqual(["Topf"]);
@@ -461,7 +464,7 @@ describe("RecipeEditorScreen: editing", () => {
   it("a recipe without time or description opens with 0 and an empty field and saves them as none", async () => {
     const user = userEvent.setup();
     await openEditor(storedRecipe());
-    expect(button("Zeit (Min) direkt eingeben").textContent).toBe("0");
+    expect(stepperValue("Zeit (Min)").textContent).toBe("0");
     expect((document.getElementById("description") as HTMLTextAreaElement).value).toBe("");
     await user.click(button("Rezept aktualisieren"));
     await waitFor(() => expect(updateRecipe).toHaveBeenCalledTimes(1));
@@ -547,6 +550,7 @@ describe("RecipeEditorScreen: photo", () => {
     await user.upload(fileField(), photo("zweites.jpg", "image/jpeg"));
     expect((screen.getByAltText("Preview") as HTMLImageElement).src).toBe("blob:preview-2");
     expect(revoked.mock.calls).toEqual([["blob:preview-1"]]);
+    expect(screen.getByTestId("photo-field-status").textContent).toBe("zweites.jpg");
 
     // A cancelled choice changes nothing.
     fireEvent.change(fileField(), { target: { files: [] } });

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ChangeEvent, type FormEvent, type ReactNode } from "react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate, useParams } from "react-router";
 import { PlusIcon } from "lucide-react";
 import { toast } from "sonner";
@@ -12,6 +12,7 @@ import {
   DropdownSelect,
   Label,
   NumberStepper,
+  PhotoField,
   Separator,
   TextArea,
   TextField,
@@ -110,6 +111,8 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
   // The row just added; its first field takes the focus once it is drawn.
   const [addedRow, setAddedRow] = useState<number | null>(null);
   const preview = usePreviewUrl(form.imageFile);
+  // Whether the loaded recipe has a photo, which stays unless another is chosen.
+  const [hasPhoto, setHasPhoto] = useState(false);
 
   useEffect(() => {
     if (recipeId === null) return;
@@ -119,7 +122,10 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
       .fetchRecipe(recipeId)
       .then((recipe) => {
         if (!open) return;
-        if (recipe) setForm(recipeFormFrom(recipe));
+        if (recipe) {
+          setForm(recipeFormFrom(recipe));
+          setHasPhoto(recipe.image_path !== null);
+        }
         else toast.error(t("recipe.editor.errorLoadFailed"));
       });
     return () => {
@@ -139,12 +145,6 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
     emptyStepRow,
     setAddedRow,
   );
-
-  const pickImage = (event: ChangeEvent<HTMLInputElement>) => {
-    // A cancelled choice leaves the photo picked before.
-    const file = event.target.files?.[0];
-    if (file) set("imageFile", file);
-  };
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
@@ -176,7 +176,7 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
       <EscapeGoesBack />
       <Card>
         <CardHeader>
-          <CardTitle>{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
+          <CardTitle as="h1">{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
         </CardHeader>
         <CardContent>
           <form className="flex flex-col gap-6" onSubmit={(e) => void save(e)}>
@@ -202,7 +202,12 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
 
             <Field label={t("recipe.editor.imageLabel")} htmlFor="image">
               {preview && <img src={preview} alt="Preview" className="h-40 w-full rounded-md object-cover" />}
-              <TextField id="image" type="file" accept="image/*" onChange={pickImage} />
+              <PhotoField
+                id="image"
+                chosen={form.imageFile}
+                hasCurrent={hasPhoto}
+                onChoose={(file) => set("imageFile", file)}
+              />
             </Field>
 
             <div className="flex flex-wrap gap-6">
