@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "json_input.hpp"
 #include "jwt.hpp"
 #include "log.hpp"
 #include "password.hpp"
@@ -61,9 +62,11 @@ HttpResponse jsonResponse(int status, const json& body) {
 json parseJsonBody(const HttpRequest& req) {
   if (req.body.empty()) return json::object();
   try {
-    json j = json::parse(req.body);
+    json j = parseInput(req.body);
     if (!j.is_object()) throw AuthFailure{400, "bad_json", "Could not parse request body as JSON: expected an object"};
     return j;
+  } catch (const InputTooDeep&) {
+    throw AuthFailure{400, "bad_json", "Could not parse request body as JSON: nested too deeply"};
   } catch (const json::exception&) {
     throw AuthFailure{400, "bad_json", "Could not parse request body as JSON"};
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "json_input.hpp"
+
 namespace kg::rest {
 namespace {
 
@@ -141,7 +143,10 @@ const Table& requireTable(const SchemaCache& cache, const std::string& name) {
 json parseBody(const std::string& body) {
   if (body.empty()) return json::object();
   try {
-    return json::parse(body);
+    return parseInput(body);
+  } catch (const InputTooDeep&) {
+    throw ApiError(400, "PGRST102", "Empty or invalid json", "JSON nested more than " +
+                                                                   std::to_string(kMaxInputDepth) + " levels deep");
   } catch (const std::exception&) {
     throw ApiError(400, "PGRST102", "Empty or invalid json");
   }

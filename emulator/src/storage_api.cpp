@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "digest.hpp"
+#include "json_input.hpp"
 #include "log.hpp"
 #include "multipart.hpp"
 #include "secrets.hpp"
@@ -223,8 +224,8 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
   Caller caller = requireCaller(ctx, req);
   json body;
   try {
-    body = json::parse(req.body.empty() ? "{}" : req.body);
-  } catch (const json::exception&) {
+    body = parseInput(req.body.empty() ? "{}" : req.body);
+  } catch (const std::exception&) {
     throw StorageFailure{400, "InvalidRequest", "body must be JSON"};
   }
   if (!body.is_object() || !body.contains("prefixes") || !body["prefixes"].is_array())

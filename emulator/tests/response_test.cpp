@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "json_input.hpp"
 #include "response.hpp"
 
 using namespace kg::rest;
@@ -58,4 +59,24 @@ TEST(Response, WriteStatuses) {
   EXPECT_EQ(shapeWrite(Method::Post, true, std::string("[{}]"), 1, false).status, 201);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, false).status, 200);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, true).status, 406);
+}
+
+TEST(JsonInput, NestingDepthIgnoresBracketsInStrings) {
+  struct Case {
+    const char* text;
+    int limit;
+    bool deeper;
+  } cases[] = {
+      {"[[]]", 2, false},
+      {"[[[]]]", 2, true},
+      {R"({"a":{"b":[1]}})", 3, false},
+      {R"({"a":{"b":[{}]}})", 3, true},
+      {R"(["[[[[", "{{{{"])", 1, false},
+      {R"(["\"[[[["])", 1, false},
+      {R"(["\\", [[]]])", 2, true},
+      {"[][][][]", 1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kg::nestsDeeperThan(c.text, c.limit), c.deeper) << c.text;
+  EXPECT_THROW(kg::parseInput(std::string(100000, '[') + std::string(100000, ']')), kg::InputTooDeep);
+  EXPECT_EQ(kg::parseInput(R"({"a":[[1]]})")["a"][0][0], 1);
 }
