@@ -54,7 +54,7 @@ json userJson(pg::Connection& c, const std::string& id) {
 HttpResponse jsonResponse(int status, const json& body) {
   HttpResponse r;
   r.status = status;
-  r.body = body.dump();
+  r.body = answerText(body);
   r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
   return r;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// JSON that comes from outside (request bodies, token parts).
+// JSON that comes from outside (request bodies, token parts) and JSON that
+// goes out in answers.
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string_view>
@@ -23,5 +24,13 @@ bool nestsDeeperThan(std::string_view text, int limit);
 // Parses outside JSON: InputTooDeep when it nests deeper than
 // kMaxInputDepth, nlohmann::json::exception when it is not JSON.
 nlohmann::json parseInput(std::string_view text);
+
+// The text of an answer body. Database messages may echo bytes of the
+// request that are not UTF-8; they are replaced (U+FFFD) instead of
+// failing the answer.
+template <class Json>
+std::string answerText(const Json& body) {
+  return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace kg

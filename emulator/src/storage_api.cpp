@@ -57,7 +57,7 @@ std::string cacheControlValue(const std::string& field) {
 HttpResponse error(int status, const std::string& err, const std::string& message) {
   HttpResponse r;
   r.status = status;
-  r.body = json({{"statusCode", std::to_string(status)}, {"error", err}, {"message", message}}).dump();
+  r.body = answerText(json({{"statusCode", std::to_string(status)}, {"error", err}, {"message", message}}));
   return r;
 }
 

@@ -15,6 +15,7 @@ TEST(Response, StatusForDatabaseErrors) {
       {"P0001", false, 400}, {"42883", false, 404}, {"42P01", false, 404}, {"22P02", false, 400},
       {"23502", false, 400}, {"23514", false, 400}, {"08006", false, 503}, {"40001", false, 500},
       {"25006", false, 405}, {"XX000", false, 500}, {"53300", false, 503}, {"53400", false, 500},
+      {"55000", false, 500}, {"57014", false, 500}, {"P0002", false, 500}, {"54001", false, 500},
   };
   for (const auto& c : cases) EXPECT_EQ(statusForSqlState(c.state, c.visitor), c.status) << c.state;
 }
@@ -59,6 +60,12 @@ TEST(Response, WriteStatuses) {
   EXPECT_EQ(shapeWrite(Method::Post, true, std::string("[{}]"), 1, false).status, 201);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, false).status, 200);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, true).status, 406);
+}
+
+TEST(Response, ErrorBodyReplacesBytesThatAreNotUtf8) {
+  auto a = shapeError(databaseError("42703", "column categories.\xff\xfe does not exist", "", "", true));
+  EXPECT_EQ(a.status, 400);
+  EXPECT_EQ(kg::json::parse(a.body)["message"], "column categories.\uFFFD\uFFFD does not exist");
 }
 
 TEST(JsonInput, NestingDepthIgnoresBracketsInStrings) {

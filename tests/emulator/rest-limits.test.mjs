@@ -1,5 +1,6 @@
-// Requests that try to make the emulator work without end: bodies nested
-// without bound.
+// Requests that try to make the emulator work without end or say too much:
+// bodies nested without bound, and bytes that are not UTF-8 echoed into
+// error answers.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -55,6 +56,45 @@ describe("bodies nested without bound", () => {
     const r = await api(base, { method: "PUT", path: "/auth/v1/user", token: m.token, body: { data } });
     assert.equal(r.status, 200, r.text);
     assert.deepEqual(r.json.user_metadata.einstellungen, data.einstellungen);
+  });
+});
+
+describe("answers that echo the request", () => {
+  it("are JSON even when the request held bytes that are not UTF-8", async () => {
+    const cases = [
+      ["column name", "/rest/v1/categories?select=%ff", 400],
+      ["filter value", "/rest/v1/categories?select=id&name=eq.%ff", 400],
+      ["embedded name", "/rest/v1/recipes?select=id,%ff%fe(id)", 400],
+      ["object name", "/storage/v1/object/public/avatars/%ff%00", 400],
+      ["bucket name", "/storage/v1/object/public/%ff/a.png", 400],
+    ];
+    for (const [what, path, status] of cases) {
+      const r = await fetch(`${base}${path}`, { headers: { apikey: PUBLISHABLE_KEY } });
+      const text = await r.text();
+      assert.equal(r.status, status, `${what}: ${text}`);
+      assert.match(r.headers.get("content-type") ?? "", /json/, what);
+      assert.doesNotThrow(() => JSON.parse(text), `${what}: ${text}`);
+    }
+  });
+
+  it("carry the status the SQLSTATE maps to, as the hosted REST service maps it", async () => {
+    const recipe = (await api(base, { path: "/rest/v1/recipes", query: [["select", "id"], ["limit", "1"]] })).json[0].id;
+    const cases = [
+      { what: "a write to the counts view", sqlstate: "55000", status: 500,
+        req: { method: "POST", path: "/rest/v1/recipe_favorite_counts", ...asService(shared), body: { recipe_id: recipe, count: 5 } } },
+      { what: "an unknown recipe in the update function", sqlstate: "P0002", status: 500,
+        req: { method: "POST", path: "/rest/v1/rpc/update_recipe_related", token: m.token,
+          body: { p_recipe_id: "00000000-0000-4000-8000-000000000000", p_ingredients: null, p_steps: null, p_tags: null, p_utensils: null } } },
+      { what: "another member's recipe in the update function", sqlstate: "42501", status: 403,
+        req: { method: "POST", path: "/rest/v1/rpc/update_recipe_related", token: m.token,
+          body: { p_recipe_id: recipe, p_ingredients: null, p_steps: null, p_tags: null, p_utensils: null } } },
+    ];
+    for (const c of cases) {
+      const r = await api(base, c.req);
+      assert.equal(r.status, c.status, `${c.what}: ${r.text}`);
+      assert.deepEqual(Object.keys(r.json ?? {}).sort(), ["code", "details", "hint", "message"], c.what);
+      assert.equal(r.json.code, c.sqlstate, c.what);
+    }
   });
 });
 
