@@ -12,6 +12,7 @@ struct Options {
   int port = 54321;
   bool reset = false;
   long long tokenLifetime = 3600;
+  long long maxRows = 50000;  // rows a read returns at most, per resource ([api] max_rows)
   std::string databaseUrl;  // attach to this database instead of starting one
   std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";
   bool confirmSignups = false;  // true: sign-ups wait for e-mail confirmation

@@ -192,7 +192,14 @@ MutationPlan finishMutation(MutationPlan plan, const Request& req) {
   return plan;
 }
 
+void capRowsBelow(PlanNode& node, long long maxRows, bool list) {
+  if (list && (!node.limit || *node.limit > maxRows)) node.limit = maxRows;
+  for (auto& e : node.embeds) capRowsBelow(*e.node, maxRows, !e.rel.toOne());
+}
+
 }  // namespace
+
+void capRows(PlanNode& node, long long maxRows) { capRowsBelow(node, maxRows, true); }
 
 ReadPlan planRead(const Request& req, const std::string& table, SchemaRef cache) {
   const Table& t = requireTable(*cache, table);

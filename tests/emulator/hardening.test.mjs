@@ -240,7 +240,7 @@ async function probeEmulator() {
        return json_build_object('became', became, 'super', super, 'postgres', to_postgres, 'session', to_session);
      end $$;
      create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
-     grant execute on function public.probe_escape(), public.probe_sleep(float8) to anon;`,
+     grant execute on function public.probe_escape(), public.probe_sleep(float8) to anon, service_role;`,
   );
   return startEmulator({ args: ["--project-dir", project] });
 }
@@ -260,10 +260,14 @@ describe("database sessions", () => {
     assert.deepEqual(r.json, { became: "authenticator", super: false, postgres: false, session: false });
   });
 
+  // The service role has no statement timeout of its own (a visitor's ends
+  // after 3 s), so its calls can hold connections for long.
+  const service = () => ({ token: probe.serviceKey, headers: { apikey: probe.serviceKey } });
+
   it("answers 503 with a neutral message when no connection is free within a few seconds", async () => {
     const t0 = Date.now();
     const calls = Array.from({ length: 20 }, () =>
-      api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", body: { seconds: 9 } }));
+      api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", ...service(), body: { seconds: 9 } }));
     const results = await Promise.all(calls);
     const statuses = results.map((r) => r.status).sort();
     const busy = results.filter((r) => r.status === 503);
@@ -280,7 +284,7 @@ describe("database sessions", () => {
 
   it("ends a statement after 15 s, so one slow request cannot hold a connection for long", async () => {
     const t0 = Date.now();
-    const r = await api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", body: { seconds: 40 } });
+    const r = await api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", ...service(), body: { seconds: 40 } });
     const seconds = (Date.now() - t0) / 1000;
     assert.equal(r.json?.code, "57014", r.text);
     assert.ok(seconds > 14 && seconds < 25, `answered after ${seconds} s`);

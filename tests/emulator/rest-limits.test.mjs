@@ -1,5 +1,6 @@
 // Requests that try to make the emulator work without end or say too much:
-// bodies nested without bound, and bytes that are not UTF-8 echoed into
+// bodies nested without bound, deep and cyclic embeddings, reads of every
+// row, statements that run long, and bytes that are not UTF-8 echoed into
 // error answers.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -59,6 +60,34 @@ describe("bodies nested without bound", () => {
   });
 });
 
+describe("embedding", () => {
+  const cyclic = (levels) => {
+    let select = "id";
+    for (let i = levels - 1; i >= 0; i--) select = `id,${i % 2 ? "recipes" : "ingredients"}(${select})`;
+    return select;
+  };
+
+  it("allows four levels, cycles included, and refuses a fifth with 400", async () => {
+    const t0 = Date.now();
+    const four = await api(base, { path: "/rest/v1/recipes", query: [["select", cyclic(4)]] });
+    assert.equal(four.status, 200, four.text);
+    assert.ok(Array.isArray(four.json[0].ingredients));
+    assert.ok(Date.now() - t0 < 3000, `took ${Date.now() - t0} ms`);
+    const five = await api(base, { path: "/rest/v1/recipes", query: [["select", cyclic(5)]] });
+    assert.equal(five.status, 400, five.text);
+    assert.equal(five.json.code, "PGRST100");
+    assert.match(five.json.details, /nested more than 4 levels/);
+  });
+
+  it("serves the app's own selects", async () => {
+    for (const [table, select] of [["recipes", SELECT.recipeList], ["recipes", SELECT.recipeDetail],
+      ["comments", SELECT.comment], ["profiles", SELECT.profile]]) {
+      const r = await api(base, { path: `/rest/v1/${table}`, query: [["select", select], ["limit", "3"]], token: m.token });
+      assert.equal(r.status, 200, `${table}: ${r.text}`);
+    }
+  });
+});
+
 describe("answers that echo the request", () => {
   it("are JSON even when the request held bytes that are not UTF-8", async () => {
     const cases = [
@@ -98,3 +127,70 @@ describe("answers that echo the request", () => {
   });
 });
 
+// An emulator of its own with a small row cap and a function that sleeps.
+async function limitsEmulator() {
+  const project = mkdtempSync(join(scratch(), "limits-project-"));
+  cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
+  cpSync(join(root, "supabase"), join(project, "supabase"), { recursive: true });
+  writeFileSync(
+    join(project, "supabase", "migrations", "99990101000000_limits.sql"),
+    `create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
+     grant execute on function public.probe_sleep(float8) to anon, authenticated, service_role;`,
+  );
+  return startEmulator({ args: ["--project-dir", project, "--max-rows", "3"] });
+}
+
+describe("limits per request", () => {
+  let emu, member;
+  before(async () => {
+    emu = await limitsEmulator();
+    member = await newMember(emu.url);
+  });
+  after(async () => {
+    await emu?.stop();
+  });
+
+  it("caps the rows of a read and of each embedded list, keeping smaller limits", async () => {
+    const all = await api(emu.url, { path: "/rest/v1/categories", query: [["select", "id"]], headers: { Prefer: "count=exact" } });
+    const total = Number(all.headers.get("content-range").split("/")[1]);
+    assert.ok(total > 3, `only ${total} categories`);
+    assert.equal(all.status, 206);
+    assert.equal(all.json.length, 3);
+    assert.equal(all.headers.get("content-range"), `0-2/${total}`);
+    const more = await api(emu.url, { path: "/rest/v1/categories", query: [["select", "id"], ["limit", "10"], ["offset", "1"]] });
+    assert.equal(more.json.length, 3);
+    assert.equal(more.headers.get("content-range"), "1-3/*");
+    const fewer = await api(emu.url, { path: "/rest/v1/categories", query: [["select", "id"], ["limit", "2"]] });
+    assert.equal(fewer.json.length, 2);
+    const embedded = await api(emu.url, { path: "/rest/v1/categories", query: [["select", "id,recipes(id,ingredients(name),category:categories(id))"]] });
+    assert.equal(embedded.status, 200, embedded.text);
+    const lists = embedded.json.flatMap((c) => [c.recipes, ...c.recipes.map((r) => r.ingredients)]);
+    assert.ok(lists.some((l) => l.length === 3), "some list reaches the cap");
+    assert.ok(lists.every((l) => l.length <= 3));
+    assert.ok(embedded.json.every((c) => c.recipes.every((r) => r.category?.id === c.id)), "single rows are embedded as before");
+  });
+
+  it("ends a visitor's statement after 3 s and a member's after 8 s with 57014; the service role keeps the connection's limit", async () => {
+    const timed = async (req) => {
+      const t0 = Date.now();
+      const r = await api(emu.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", ...req });
+      return { ...r, seconds: (Date.now() - t0) / 1000 };
+    };
+    const [visitor, memberLong, memberShort, service] = await Promise.all([
+      timed({ body: { seconds: 5 } }),
+      timed({ token: member.token, body: { seconds: 10 } }),
+      timed({ token: member.token, body: { seconds: 5 } }),
+      timed({ ...asService(emu), body: { seconds: 9 } }),
+    ]);
+    for (const [what, r, seconds] of [["visitor", visitor, 3], ["member", memberLong, 8]]) {
+      assert.equal(r.status, 500, `${what}: ${r.text}`);
+      assert.equal(r.json.code, "57014", what);
+      assert.ok(r.seconds >= seconds - 0.2 && r.seconds < seconds + 2.5, `${what} answered after ${r.seconds} s`);
+    }
+    assert.equal(memberShort.status, 204, memberShort.text);
+    assert.equal(service.status, 204, service.text);
+    const later = await api(emu.url, { path: "/rest/v1/categories", query: [["select", "id"]] });
+    assert.equal(later.status, 200);
+  });
+
+});
