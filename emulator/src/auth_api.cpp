@@ -77,19 +77,35 @@ std::string stringField(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+// The address form the auth service accepts: a local part of letters,
+// digits and !#$%&'*+/=?^_`{|}~.- and a host of dot-separated labels of
+// letters, digits and inner hyphens, each at most 63 long.
+bool validEmail(const std::string& e) {
+  if (e.size() > 255) return false;
+  auto at = e.find('@');
+  if (at == std::string::npos || at == 0) return false;
+  auto isAlnum = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  const std::string_view localSymbols = ".!#$%&'*+/=?^_`{|}~-";
+  for (size_t i = 0; i < at; ++i)
+    if (!isAlnum(e[i]) && localSymbols.find(e[i]) == std::string_view::npos) return false;
+  size_t start = at + 1;
+  while (true) {
+    size_t end = e.find('.', start);
+    if (end == std::string::npos) end = e.size();
+    size_t n = end - start;
+    if (n == 0 || n > 63 || !isAlnum(e[start]) || !isAlnum(e[end - 1])) return false;
+    for (size_t i = start; i < end; ++i)
+      if (!isAlnum(e[i]) && e[i] != '-') return false;
+    if (end == e.size()) return true;
+    start = end + 1;
+  }
 }
 
-bool validEmail(const std::string& e) {
-  if (e.size() < 3 || e.size() > 255) return false;
-  auto at = e.find('@');
-  if (at == std::string::npos || at == 0 || at != e.rfind('@') || at + 1 >= e.size()) return false;
-  for (unsigned char c : e)
-    if (c <= ' ' || c == 0x7f) return false;
-  return e.find('.', at) != std::string::npos;
+// Addresses are stored and compared lower-cased by the database's lower(),
+// the one rule for every lookup of auth.users by address (Unicode, so
+// "ÄRGER@" and "ärger@" are one address).
+std::string lowerEmail(pg::Connection& c, const std::string& email) {
+  return c.exec("select lower($1)", {email}).text(0, 0);
 }
 
 void checkPassword(const std::string& pw) {
@@ -187,7 +203,7 @@ void requireSession(pg::Connection& c, const Caller& caller) {
 
 HttpResponse signup(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
   if (email.empty()) throw AuthFailure{400, "validation_failed", "To signup, please provide your email"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
@@ -199,6 +215,7 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
   auto lease = ctx.authPool->acquire();
   json answer = pg::transaction(*lease, [&]() -> json {
     auto& c = *lease;
+    email = lowerEmail(c, email);
     if (c.exec("select 1 from auth.users where lower(email) = $1 for update", {email}).rows() > 0)
       throw AuthFailure{422, "user_already_exists", "User already registered"};
     std::string id = secrets::uuid4();
@@ -222,11 +239,12 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
 
 HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
   if (email.empty() || pw.empty() || email.find('\0') != std::string::npos) throw invalidCredentials();
   auto lease = ctx.authPool->acquire();
   auto& c = *lease;
+  email = lowerEmail(c, email);
   auto r = c.exec(
       "select id::text, coalesce(encrypted_password, ''), email_confirmed_at is not null, "
       "coalesce(banned_until > now(), false), deleted_at is not null "

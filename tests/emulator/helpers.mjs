@@ -154,8 +154,7 @@ export function uniqueEmail(prefix = "member") {
 }
 
 // A fresh member, confirmed at once, with a profile row.
-export async function newMember(base, { profile = true } = {}) {
-  const email = uniqueEmail();
+export async function newMember(base, { profile = true, email = uniqueEmail() } = {}) {
   const password = "Testpass1";
   const r = await api(base, {
     method: "POST",

@@ -1,7 +1,7 @@
 // Requests that try to make the emulator work without end or say too much:
 // bodies nested without bound, deep and cyclic embeddings, reads of every
-// row, statements that run long, and bytes that are not UTF-8 echoed into
-// error answers.
+// row, statements that run long, bytes that are not UTF-8 echoed into error
+// answers, and addresses in other cases and forms.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -127,7 +127,27 @@ describe("answers that echo the request", () => {
   });
 });
 
-// An emulator of its own with a small row cap and a function that sleeps.
+describe("e-mail addresses", () => {
+  it("refuses implausible addresses at sign-up with the validation error", async () => {
+    for (const email of ["a@.", "a@b.", "a@.de", "a@b..de", "@b.de", "a b@c.de", "a@b_c.de", "a@-b.de", "a@b-.de",
+      `a@${"b".repeat(64)}.de`, "Ärger@kellenglanz.test", "a@bü.de", "a\u0000@b.de"]) {
+      await assert.rejects(newMember(base, { email, profile: false }),
+        /sign-up failed: 400 .*"code":"validation_failed".*"msg":"Unable to validate email address: invalid format"/, JSON.stringify(email));
+    }
+  });
+
+  it("accepts the address forms the auth service accepts, stored lower-cased", async () => {
+    const local = `Mit.Glied+${Date.now()}`;
+    const member = await newMember(base, { email: `${local}@Kellen-Glanz.Test`, profile: false });
+    assert.equal(member.session.user.email, `${local.toLowerCase()}@kellen-glanz.test`);
+    for (const email of [member.email, member.email.toUpperCase(), member.email.toLowerCase()])
+      assert.ok(await signIn(base, { email, password: member.password }), email);
+  });
+});
+
+// An emulator of its own with a small row cap, a function that sleeps, and
+// an account whose address holds a capital umlaut, stored as a hosted
+// project may hold one from before the address rule.
 async function limitsEmulator() {
   const project = mkdtempSync(join(scratch(), "limits-project-"));
   cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
@@ -135,7 +155,12 @@ async function limitsEmulator() {
   writeFileSync(
     join(project, "supabase", "migrations", "99990101000000_limits.sql"),
     `create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
-     grant execute on function public.probe_sleep(float8) to anon, authenticated, service_role;`,
+     grant execute on function public.probe_sleep(float8) to anon, authenticated, service_role;
+     insert into auth.users (instance_id, id, aud, role, email, encrypted_password, email_confirmed_at,
+       raw_app_meta_data, raw_user_meta_data, created_at, updated_at)
+     values ('00000000-0000-0000-0000-000000000000', 'a0000000-0000-4000-8000-0000000000e1', 'authenticated',
+       'authenticated', 'Ärger@kellenglanz.test', extensions.crypt('Umlaute1', extensions.gen_salt('bf', 10)),
+       now(), '{"provider": "email", "providers": ["email"]}', '{}', now(), now());`,
   );
   return startEmulator({ args: ["--project-dir", project, "--max-rows", "3"] });
 }
@@ -193,4 +218,8 @@ describe("limits per request", () => {
     assert.equal(later.status, 200);
   });
 
+  it("signs in an address with capitals beyond ASCII however its case is typed", async () => {
+    for (const email of ["Ärger@kellenglanz.test", "ärger@kellenglanz.test", "ÄRGER@KELLENGLANZ.TEST"])
+      assert.ok(await signIn(emu.url, { email, password: "Umlaute1" }), email);
+  });
 });
