@@ -1,8 +1,8 @@
 // Requests that try to make the emulator work without end or say too much:
 // bodies nested without bound, deep and cyclic embeddings, reads of every
 // row, statements that run long, bytes that are not UTF-8 echoed into error
-// answers, addresses in other cases and forms, and the timing of demo
-// accounts.
+// answers, addresses in other cases and forms, the timing of demo accounts,
+// and the token of a deleted member.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -164,6 +164,37 @@ describe("refused sign-ins", () => {
     const ratio = median(unknown) / median(demo);
     // With the demo hashes cheaper than the stand-in the ratio is about 13.
     assert.ok(ratio > 0.33 && ratio < 3, `unknown ${median(unknown).toFixed(1)} ms, demo ${median(demo).toFixed(1)} ms`);
+  });
+});
+
+describe("a deleted member's token", () => {
+  it("writes nothing any more: no picture into the former folder, no rows", async () => {
+    const gone = await newMember(base);
+    const before = await upload(base, { bucket: "avatars", path: `${gone.id}/avatar.png`, token: gone.token });
+    assert.equal(before.status, 200);
+    const recipe = (await api(base, { path: "/rest/v1/recipes", query: [["select", "id"], ["limit", "1"]] })).json[0].id;
+    const del = await api(base, { method: "POST", path: "/rest/v1/rpc/delete_account", token: gone.token, body: {} });
+    assert.equal(del.status, 204, del.text);
+
+    for (const [bucket, path] of [["avatars", `${gone.id}/a.png`], ["recipe-images", `${gone.id}/${Date.now()}-x.png`]]) {
+      const r = await upload(base, { bucket, path, token: gone.token });
+      assert.equal(r.status, 403, `${bucket}: ${r.text}`);
+      assert.equal((await fetch(`${base}/storage/v1/object/public/${bucket}/${path}`)).status, 404, bucket);
+    }
+    const upsert = await upload(base, { bucket: "avatars", path: `${gone.id}/avatar.png`, token: gone.token, upsert: true });
+    assert.equal(upsert.status, 403, upsert.text);
+    const writes = [
+      { path: "/rest/v1/profiles", body: { id: gone.id, display_name: "Wieder da" } },
+      { path: "/rest/v1/favorites", body: { user_id: gone.id, recipe_id: recipe } },
+      { path: "/rest/v1/comments", body: { recipe_id: recipe, author_id: gone.id, content: "Noch da" } },
+    ];
+    for (const w of writes) {
+      const r = await api(base, { method: "POST", token: gone.token, ...w });
+      assert.equal(r.status, 409, `${w.path}: ${r.text}`);
+      assert.equal(r.json.code, "23503", w.path);
+    }
+    // A member who still has the account is not affected.
+    assert.equal((await upload(base, { bucket: "avatars", path: `${m.id}/avatar.png`, token: m.token, upsert: true })).status, 200);
   });
 });
 
