@@ -100,7 +100,7 @@ describe("passwords", () => {
     assert.ok(await signIn(base, member));
   });
 
-  it("takes as long to refuse an unknown address as a wrong password", async () => {
+  it("takes as long to refuse an unknown address as a wrong password, of a new member and of a demo account", async () => {
     const member = await newMember(base, { profile: false });
     const time = async (email) => {
       const t0 = process.hrtime.bigint();
@@ -109,16 +109,19 @@ describe("passwords", () => {
       assert.equal(r.json.msg, "Invalid login credentials");
       return Number(process.hrtime.bigint() - t0) / 1e6;
     };
-    const unknown = [], wrong = [];
-    for (let i = 0; i < 9; i++) {
-      unknown.push(await time(`niemand-${i}-${Date.now()}@kellenglanz.test`));
-      wrong.push(await time(member.email));
-    }
     const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-    const ratio = median(unknown) / median(wrong);
-    // Without the hash for unknown addresses the ratio is about 1:50; the
-    // band is wide because other work on the machine adds noise.
-    assert.ok(ratio > 0.33 && ratio < 3, `unknown ${median(unknown).toFixed(1)} ms, wrong ${median(wrong).toFixed(1)} ms`);
+    // Without the hash for unknown addresses the ratio is about 1:50, with
+    // demo hashes cheaper than those of sign-ups about 13:1; the band is
+    // wide because other work on the machine adds noise.
+    for (const [who, email] of [["new member", member.email], ["demo account", DEMO.anna.email]]) {
+      const unknown = [], wrong = [];
+      for (let i = 0; i < 9; i++) {
+        unknown.push(await time(`niemand-${i}-${Date.now()}@kellenglanz.test`));
+        wrong.push(await time(email));
+      }
+      const ratio = median(unknown) / median(wrong);
+      assert.ok(ratio > 0.33 && ratio < 3, `${who}: unknown ${median(unknown).toFixed(1)} ms, wrong ${median(wrong).toFixed(1)} ms`);
+    }
   });
 });
 
