@@ -59,6 +59,7 @@ alter role authenticator set search_path = "$user", public, extensions;
 -- keeps that of the connection. The REST service applies them per request.
 alter role anon set statement_timeout = '3s';
 alter role authenticated set statement_timeout = '8s';
+
 do $$
 begin
   execute format('alter database %I set search_path = "$user", public, extensions',

@@ -3,6 +3,7 @@
 // goes out in answers.
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace kg {
@@ -14,7 +15,8 @@ namespace kg {
 constexpr int kMaxInputDepth = 512;
 
 struct InputTooDeep : std::runtime_error {
-  InputTooDeep() : std::runtime_error("JSON nested more than 512 levels deep") {}
+  InputTooDeep()
+      : std::runtime_error("JSON nested more than " + std::to_string(kMaxInputDepth) + " levels deep") {}
 };
 
 // Whether arrays and objects in `text` nest deeper than `limit` (strings
