@@ -57,7 +57,9 @@ on conflict (code) do nothing;
 
 -- Demo members ------------------------------------------------------------------
 -- Confirmed e-mail addresses, bcrypt password hashes, the sign-up metadata
--- and the profile the app would create from it.
+-- and the profile the app would create from it. The hashes cost 10 as
+-- those of sign-ups do: a cheaper hash would make a wrong password for a
+-- demo account answer faster than an unknown address, telling them apart.
 
 create temporary table demo_members (
   id uuid primary key,
@@ -80,7 +82,7 @@ insert into auth.users (
   confirmation_token, recovery_token, email_change_token_new, email_change,
   raw_app_meta_data, raw_user_meta_data, is_super_admin, created_at, updated_at)
 select '00000000-0000-0000-0000-000000000000', m.id, 'authenticated', 'authenticated',
-       m.email, extensions.crypt(m.password, extensions.gen_salt('bf')),
+       m.email, extensions.crypt(m.password, extensions.gen_salt('bf', 10)),
        now() - interval '60 days',
        '', '', '', '',
        '{"provider": "email", "providers": ["email"]}'::jsonb,

@@ -53,6 +53,13 @@ alter role anon set search_path = "$user", public, extensions;
 alter role authenticated set search_path = "$user", public, extensions;
 alter role service_role set search_path = "$user", public, extensions;
 alter role authenticator set search_path = "$user", public, extensions;
+
+-- Statement timeouts of the API roles as the hosted platform sets them:
+-- visitors shortest, members longer; service_role has none of its own and
+-- keeps that of the connection. The REST service applies them per request.
+alter role anon set statement_timeout = '3s';
+alter role authenticated set statement_timeout = '8s';
+
 do $$
 begin
   execute format('alter database %I set search_path = "$user", public, extensions',

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "digest.hpp"
+#include "json_input.hpp"
 #include "jwt.hpp"
 #include "log.hpp"
 #include "mailbox.hpp"
@@ -59,7 +60,7 @@ json userJson(pg::Connection& c, const std::string& id) {
 HttpResponse jsonResponse(int status, const json& body) {
   HttpResponse r;
   r.status = status;
-  r.body = body.dump();
+  r.body = answerText(body);
   r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
   return r;
 }
@@ -67,9 +68,11 @@ HttpResponse jsonResponse(int status, const json& body) {
 json parseJsonBody(const HttpRequest& req) {
   if (req.body.empty()) return json::object();
   try {
-    json j = json::parse(req.body);
+    json j = parseInput(req.body);
     if (!j.is_object()) throw AuthFailure{400, "bad_json", "Could not parse request body as JSON: expected an object"};
     return j;
+  } catch (const InputTooDeep&) {
+    throw AuthFailure{400, "bad_json", "Could not parse request body as JSON: nested too deeply"};
   } catch (const json::exception&) {
     throw AuthFailure{400, "bad_json", "Could not parse request body as JSON"};
   }
@@ -80,19 +83,35 @@ std::string stringField(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+// The address form the auth service accepts: a local part of letters,
+// digits and !#$%&'*+/=?^_`{|}~.- and a host of dot-separated labels of
+// letters, digits and inner hyphens, each at most 63 long.
+bool validEmail(const std::string& e) {
+  if (e.size() > 255) return false;
+  auto at = e.find('@');
+  if (at == std::string::npos || at == 0) return false;
+  auto isAlnum = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  const std::string_view localSymbols = ".!#$%&'*+/=?^_`{|}~-";
+  for (size_t i = 0; i < at; ++i)
+    if (!isAlnum(e[i]) && localSymbols.find(e[i]) == std::string_view::npos) return false;
+  size_t start = at + 1;
+  while (true) {
+    size_t end = e.find('.', start);
+    if (end == std::string::npos) end = e.size();
+    size_t n = end - start;
+    if (n == 0 || n > 63 || !isAlnum(e[start]) || !isAlnum(e[end - 1])) return false;
+    for (size_t i = start; i < end; ++i)
+      if (!isAlnum(e[i]) && e[i] != '-') return false;
+    if (end == e.size()) return true;
+    start = end + 1;
+  }
 }
 
-bool validEmail(const std::string& e) {
-  if (e.size() < 3 || e.size() > 255) return false;
-  auto at = e.find('@');
-  if (at == std::string::npos || at == 0 || at != e.rfind('@') || at + 1 >= e.size()) return false;
-  for (unsigned char c : e)
-    if (c <= ' ' || c == 0x7f) return false;
-  return e.find('.', at) != std::string::npos;
+// Addresses are stored and compared lower-cased by the database's lower(),
+// the one rule for every lookup of auth.users by address (Unicode, so
+// "ÄRGER@" and "ärger@" are one address).
+std::string lowerEmail(pg::Connection& c, const std::string& email) {
+  return c.exec("select lower($1)", {email}).text(0, 0);
 }
 
 void checkPassword(const std::string& pw) {
@@ -258,7 +277,7 @@ void runBeforeUserCreatedHook(pg::Connection& c, const std::string& id, const st
 
 HttpResponse signup(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
   if (email.empty()) throw AuthFailure{400, "validation_failed", "To signup, please provide your email"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
@@ -270,6 +289,7 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
   auto lease = ctx.authPool->acquire();
   json answer = pg::transaction(*lease, [&]() -> json {
     auto& c = *lease;
+    email = lowerEmail(c, email);
     if (c.exec("select 1 from auth.users where lower(email) = $1 for update", {email}).rows() > 0)
       throw AuthFailure{422, "user_already_exists", "User already registered"};
     std::string id = secrets::uuid4();
@@ -294,11 +314,12 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
 
 HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
   if (email.empty() || pw.empty() || email.find('\0') != std::string::npos) throw invalidCredentials();
   auto lease = ctx.authPool->acquire();
   auto& c = *lease;
+  email = lowerEmail(c, email);
   auto r = c.exec(
       "select id::text, coalesce(encrypted_password, ''), email_confirmed_at is not null, "
       "coalesce(banned_until > now(), false), deleted_at is not null "
@@ -525,16 +546,17 @@ std::string recoveryMailText(const Context& ctx, const std::string& code) {
 // address gets the same answer, whether it has an account or not.
 HttpResponse recover(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   if (email.empty()) throw AuthFailure{422, "validation_failed", "Password recovery requires an email"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
+  auto lease = ctx.authPool->acquire();
+  auto& c = *lease;
+  email = lowerEmail(c, email);
   if (long long wait = recoveryGuard().takeSend(email); wait > 0)
     throw AuthFailure{429, "over_email_send_rate_limit",
                       "For security purposes, you can only request this after " + std::to_string(wait) + " seconds."};
   std::string code = sixDigitCode();
   std::string digest = recoveryDigest(ctx, email, code);
-  auto lease = ctx.authPool->acquire();
-  auto& c = *lease;
   auto r = c.exec(
       "update auth.users set recovery_token = $2, recovery_sent_at = now(), updated_at = now() "
       "where lower(email) = $1 and deleted_at is null and coalesce(banned_until <= now(), true) "
@@ -560,19 +582,20 @@ AuthFailure invalidCode() { return {403, "otp_expired", "Token has expired or is
 HttpResponse verify(Context& ctx, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string type = stringField(body, "type");
-  std::string email = lower(stringField(body, "email"));
+  std::string email = stringField(body, "email");
   std::string token = stringField(body, "token");
   if (type.empty()) throw AuthFailure{400, "validation_failed", "Verify requires a verification type"};
   if (type != "recovery") throw AuthFailure{400, "validation_failed", "Unsupported verification type"};
   if (email.empty() || token.empty())
     throw AuthFailure{400, "validation_failed", "Verify requires an email and a token"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
+  auto lease = ctx.authPool->acquire();
+  auto& c = *lease;
+  email = lowerEmail(c, email);
   auto& guard = recoveryGuard();
   auto tooMany = [] { return AuthFailure{429, "over_request_rate_limit", "Request rate limit reached"}; };
   if (!guard.takeTry(email)) throw tooMany();
   std::string digest = recoveryDigest(ctx, email, token);
-  auto lease = ctx.authPool->acquire();
-  auto& c = *lease;
   json answer = pg::transaction(c, [&]() -> json {
     auto r = c.exec(
         "select id::text, coalesce(recovery_token, ''), "

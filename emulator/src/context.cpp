@@ -13,12 +13,32 @@ std::shared_ptr<const rest::SchemaCache> Context::schema() const {
   return schema_;
 }
 
+namespace {
+
+// Settings for this database come after those for every database, so they win.
+const char* kRoleTimeoutsSql = R"SQL(
+select r.rolname, substr(c, length('statement_timeout=') + 1)
+from pg_db_role_setting s
+join pg_roles r on r.oid = s.setrole
+cross join lateral unnest(s.setconfig) as c
+where s.setdatabase in (0, (select oid from pg_database where datname = current_database()))
+  and r.rolname in ('anon', 'authenticated', 'service_role')
+  and c like 'statement\_timeout=%'
+order by s.setdatabase
+)SQL";
+
+}  // namespace
+
 void Context::loadSchema(pg::Connection& conn) {
   auto r = conn.exec(rest::introspectionSql(), {"public"});
   auto data = json::parse(r.text(0, 0));
   auto cache = std::make_shared<const rest::SchemaCache>(rest::SchemaCache::fromIntrospection(data, "public"));
+  std::map<std::string, std::string> timeouts;
+  auto t = conn.exec(kRoleTimeoutsSql);
+  for (int i = 0; i < t.rows(); ++i) timeouts[t.text(i, 0)] = t.text(i, 1);
   std::lock_guard lock(schemaMutex_);
   schema_ = cache;
+  statementTimeouts_ = std::move(timeouts);
   loadedAt_ = std::chrono::steady_clock::now();
 }
 
@@ -31,6 +51,12 @@ bool Context::reloadSchemaIfStale() {
   auto lease = restPool->acquire();
   loadSchema(*lease);
   return true;
+}
+
+std::string Context::statementTimeout(const std::string& role) const {
+  std::lock_guard lock(schemaMutex_);
+  auto it = statementTimeouts_.find(role);
+  return it == statementTimeouts_.end() ? std::string() : it->second;
 }
 
 bool constantTimeEquals(const std::string& a, const std::string& b) {
@@ -110,11 +136,12 @@ std::optional<Caller> callerFromClaims(const json& claims, const std::string& to
 }
 
 pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,
-                                          const std::string& path) {
+                                          const std::string& path, const std::string& statementTimeout) {
   return {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
           "set_config('request.jwt.claim.sub', $3, true), set_config('request.jwt.claim.role', $1, true), "
-          "set_config('request.method', $4, true), set_config('request.path', $5, true)",
-          {caller.role, caller.claims.dump(), caller.sub(), method, path}};
+          "set_config('request.method', $4, true), set_config('request.path', $5, true), "
+          "set_config('statement_timeout', coalesce(nullif($6, ''), current_setting('statement_timeout')), true)",
+          {caller.role, caller.claims.dump(), caller.sub(), method, path, statementTimeout}};
 }
 
 void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,

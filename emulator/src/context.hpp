@@ -73,9 +73,16 @@ class Context {
 
   Identification identify(const HttpRequest& req) const;
 
+  // The statement_timeout the database gives an API role (ALTER ROLE ...
+  // SET), read with the schema as the hosted REST service reads it; empty
+  // when the role has none. SET ROLE does not apply a role's settings, so
+  // each request sets it for its transaction.
+  std::string statementTimeout(const std::string& role) const;
+
  private:
   mutable std::mutex schemaMutex_;
   std::shared_ptr<const rest::SchemaCache> schema_;
+  std::map<std::string, std::string> statementTimeouts_;
   std::chrono::steady_clock::time_point loadedAt_{};
 };
 
@@ -83,9 +90,11 @@ class Context {
 // API roles, "sub" and "session_id" text when present; nullopt otherwise.
 std::optional<Caller> callerFromClaims(const json& claims, const std::string& token);
 
-// The statement that sets role and claims for the current transaction.
+// The statement that sets role and claims for the current transaction,
+// and the role's statement timeout when one is given.
 pg::Connection::Statement callerStatement(const Caller& caller, const std::string& method,
-                                          const std::string& path);
+                                          const std::string& path,
+                                          const std::string& statementTimeout = std::string());
 // Sets role and claims for the current transaction, as the hosted platform does.
 void applyCaller(pg::Connection& conn, const Caller& caller, const std::string& method,
                  const std::string& path);

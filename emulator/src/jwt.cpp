@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "json_input.hpp"
+
 namespace kg::jwt {
 namespace {
 
@@ -96,6 +98,7 @@ Verified verify(const std::string& token, const std::string& secret, long long n
   auto payloadText = base64UrlDecode(token.substr(a + 1, b - a - 1));
   auto signature = base64UrlDecode(token.substr(b + 1));
   if (!headerText || !payloadText || !signature) return v;
+  if (nestsDeeperThan(*headerText, kMaxInputDepth) || nestsDeeperThan(*payloadText, kMaxInputDepth)) return v;
   // Parsed without exceptions: text that is not JSON is an everyday refusal.
   json header = json::parse(*headerText, nullptr, false);
   json payload = json::parse(*payloadText, nullptr, false);

@@ -95,6 +95,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.recoveryCodeLifetime = *n;
       continue;
     }
+    if (arg == "--max-rows") {
+      if (!next(v)) return out;
+      auto n = toNumber(v);
+      if (!n || *n < 1) { out.error = "--max-rows takes a positive number"; return out; }
+      o.maxRows = *n;
+      continue;
+    }
     out.error = "unknown argument: " + args[i];
     return out;
   }
@@ -127,6 +134,8 @@ Options:
   --token-lifetime SECONDS access token lifetime (default 3600)
   --recovery-code-lifetime SECONDS
                            how long a password recovery code stays valid (default 3600)
+  --max-rows N             rows a read returns at most, for the top-level resource and
+                           for each embedded list (default 50000)
   --database URL           use this existing PostgreSQL database instead of starting one
   --publishable-key KEY    the publishable key clients send (default
                            sb_publishable_kellenglanz_local_development_1)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "json_input.hpp"
+
 namespace kg::rest {
 namespace {
 
@@ -141,7 +143,10 @@ const Table& requireTable(const SchemaCache& cache, const std::string& name) {
 json parseBody(const std::string& body) {
   if (body.empty()) return json::object();
   try {
-    return json::parse(body);
+    return parseInput(body);
+  } catch (const InputTooDeep&) {
+    throw ApiError(400, "PGRST102", "Empty or invalid json", "JSON nested more than " +
+                                                                   std::to_string(kMaxInputDepth) + " levels deep");
   } catch (const std::exception&) {
     throw ApiError(400, "PGRST102", "Empty or invalid json");
   }
@@ -187,7 +192,14 @@ MutationPlan finishMutation(MutationPlan plan, const Request& req) {
   return plan;
 }
 
+void capRowsBelow(PlanNode& node, long long maxRows, bool list) {
+  if (list && (!node.limit || *node.limit > maxRows)) node.limit = maxRows;
+  for (auto& e : node.embeds) capRowsBelow(*e.node, maxRows, !e.rel.toOne());
+}
+
 }  // namespace
+
+void capRows(PlanNode& node, long long maxRows) { capRowsBelow(node, maxRows, true); }
 
 ReadPlan planRead(const Request& req, const std::string& table, SchemaRef cache) {
   const Table& t = requireTable(*cache, table);

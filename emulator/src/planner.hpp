@@ -73,6 +73,9 @@ struct RpcPlan {
 };
 
 ReadPlan planRead(const Request& req, const std::string& table, SchemaRef cache);
+// Caps the rows of `node` and of every embedded list below it at maxRows,
+// keeping a smaller limit the request gave; embedded single rows are left.
+void capRows(PlanNode& node, long long maxRows);
 MutationPlan planInsert(const Request& req, const std::string& table, const std::string& body,
                         SchemaRef cache);
 MutationPlan planUpdate(const Request& req, const std::string& table, const std::string& body,

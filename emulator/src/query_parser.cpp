@@ -103,7 +103,7 @@ class SelectParser {
     }
     if (peek('(')) {
       ++pos_;
-      if (++depth_ > 32) fail("embedding nested too deeply");
+      if (++depth_ > kMaxEmbedDepth) fail("embedding nested more than " + std::to_string(kMaxEmbedDepth) + " levels deep");
       item.kind = SelectItem::Kind::Embed;
       if (peek(')')) {
         // "rel()" embeds nothing but still filters with !inner; keep empty.

@@ -11,6 +11,11 @@
 
 namespace kg::rest {
 
+// How deep embedded resources may nest in a select: each level multiplies
+// the rows a read visits, and a cycle (recipes, their ingredients, their
+// recipes, ...) can be repeated at will. The app nests one level.
+constexpr int kMaxEmbedDepth = 4;
+
 struct SelectItem {
   enum class Kind { Column, Star, Embed };
   Kind kind = Kind::Column;

@@ -1,5 +1,7 @@
 #include "response.hpp"
 
+#include "json_input.hpp"
+
 namespace kg::rest {
 
 int statusForSqlState(const std::string& s, bool visitor) {
@@ -77,7 +79,7 @@ HttpResponse shapeWrite(Method method, bool representation, const std::optional<
 HttpResponse shapeError(const ApiError& e) {
   HttpResponse a;
   a.status = e.status;
-  a.body = e.body().dump();
+  a.body = answerText(e.body());
   return a;
 }
 

@@ -33,11 +33,11 @@ auto withSchema(Context& ctx, F&& plan) {
 // round trip; with `commit` the transaction ends in the same round trip.
 // A transaction left open by an error is rolled back when the connection
 // goes back to the pool.
-pg::Result runStatement(pg::Connection& conn, const Caller& caller, const HttpRequest& req,
+pg::Result runStatement(Context& ctx, pg::Connection& conn, const Caller& caller, const HttpRequest& req,
                         const std::string& path, const SqlQuery& q, bool readOnly, bool commit) {
   std::vector<pg::Connection::Statement> batch;
   batch.push_back({readOnly ? "BEGIN READ ONLY" : "BEGIN", {}});
-  batch.push_back(callerStatement(caller, req.method, path));
+  batch.push_back(callerStatement(caller, req.method, path, ctx.statementTimeout(caller.role)));
   batch.push_back({q.text, std::vector<pg::Param>(q.params.begin(), q.params.end())});
   if (commit) batch.push_back({"COMMIT", {}});
   return conn.pipeline(batch)[2];
@@ -72,7 +72,7 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     RpcPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRpc(parsed, name, req.body, c); });
     SqlQuery q = renderRpc(plan);
     auto lease = ctx.restPool->acquire();
-    auto r = runStatement(*lease, caller, req, "/rpc/" + name, q, false, false);
+    auto r = runStatement(ctx, *lease, caller, req, "/rpc/" + name, q, false, false);
     return finish(*lease, [&] {
       if (plan.function->returns == Function::Returns::Void) {
         HttpResponse a;
@@ -93,9 +93,10 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
   const std::string& table = req.path;
   if (read) {
     ReadPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRead(parsed, table, c); });
+    capRows(plan.root, ctx.options.maxRows);
     SqlQuery q = renderRead(plan);
     auto lease = ctx.restPool->acquire();
-    auto r = runStatement(*lease, caller, req, "/" + table, q, true, true);
+    auto r = runStatement(ctx, *lease, caller, req, "/" + table, q, true, true);
     long long rows = std::stoll(r.text(0, 1));
     std::optional<long long> total;
     if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
@@ -124,7 +125,7 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
 
   SqlQuery q = renderMutation(plan);
   auto lease = ctx.restPool->acquire();
-  auto r = runStatement(*lease, caller, req, "/" + table, q, false, false);
+  auto r = runStatement(ctx, *lease, caller, req, "/" + table, q, false, false);
   return finish(*lease, [&] {
     std::optional<std::string> body;
     long long rows;

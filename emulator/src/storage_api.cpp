@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "digest.hpp"
+#include "json_input.hpp"
 #include "log.hpp"
 #include "multipart.hpp"
 #include "secrets.hpp"
@@ -56,7 +57,7 @@ std::string cacheControlValue(const std::string& field) {
 HttpResponse error(int status, const std::string& err, const std::string& message) {
   HttpResponse r;
   r.status = status;
-  r.body = json({{"statusCode", std::to_string(status)}, {"error", err}, {"message", message}}).dump();
+  r.body = answerText(json({{"statusCode", std::to_string(status)}, {"error", err}, {"message", message}}));
   return r;
 }
 
@@ -223,8 +224,8 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
   Caller caller = requireCaller(ctx, req);
   json body;
   try {
-    body = json::parse(req.body.empty() ? "{}" : req.body);
-  } catch (const json::exception&) {
+    body = parseInput(req.body.empty() ? "{}" : req.body);
+  } catch (const std::exception&) {
     throw StorageFailure{400, "InvalidRequest", "body must be JSON"};
   }
   if (!body.is_object() || !body.contains("prefixes") || !body["prefixes"].is_array())

@@ -9,13 +9,16 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_EQ(p.options.host, "127.0.0.1");
   EXPECT_EQ(p.options.tokenLifetime, 3600);
   EXPECT_EQ(p.options.recoveryCodeLifetime, 3600);
+  EXPECT_EQ(p.options.maxRows, 50000);
   EXPECT_EQ(p.options.publishableKey, "sb_publishable_kellenglanz_local_development_1");
   EXPECT_FALSE(p.options.confirmSignups);
 
   p = kg::parseOptions({"--data=/d", "--port", "5", "--reset", "--token-lifetime=2", "--confirm-signups",
-                        "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p", "--recovery-code-lifetime=7"});
+                        "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p", "--recovery-code-lifetime=7",
+                        "--max-rows", "7"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.recoveryCodeLifetime, 7);
+  EXPECT_EQ(p.options.maxRows, 7);
   EXPECT_EQ(p.options.dataDir, "/d");
   EXPECT_EQ(p.options.port, 5);
   EXPECT_TRUE(p.options.reset);
@@ -40,6 +43,8 @@ TEST(Options, RefusesBadCommandLines) {
            {"--data", "/x", "--port", "12ab"},
            {"--data", "/x", "--token-lifetime", "0"},
            {"--data", "/x", "--recovery-code-lifetime", "-5"},
+           {"--data", "/x", "--max-rows", "0"},
+           {"--data", "/x", "--max-rows"},
            {"--data", "/x", "--what"},
            {"--data", "/x", "--publishable-key="},
            {"--data", "/x", "--allow-origin"},

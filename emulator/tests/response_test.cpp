@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "json_input.hpp"
 #include "response.hpp"
 
 using namespace kg::rest;
@@ -14,6 +15,7 @@ TEST(Response, StatusForDatabaseErrors) {
       {"P0001", false, 400}, {"42883", false, 404}, {"42P01", false, 404}, {"22P02", false, 400},
       {"23502", false, 400}, {"23514", false, 400}, {"08006", false, 503}, {"40001", false, 500},
       {"25006", false, 405}, {"XX000", false, 500}, {"53300", false, 503}, {"53400", false, 500},
+      {"55000", false, 500}, {"57014", false, 500}, {"P0002", false, 500}, {"54001", false, 500},
   };
   for (const auto& c : cases) EXPECT_EQ(statusForSqlState(c.state, c.visitor), c.status) << c.state;
 }
@@ -58,4 +60,30 @@ TEST(Response, WriteStatuses) {
   EXPECT_EQ(shapeWrite(Method::Post, true, std::string("[{}]"), 1, false).status, 201);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, false).status, 200);
   EXPECT_EQ(shapeWrite(Method::Patch, true, std::string("[]"), 0, true).status, 406);
+}
+
+TEST(Response, ErrorBodyReplacesBytesThatAreNotUtf8) {
+  auto a = shapeError(databaseError("42703", "column categories.\xff\xfe does not exist", "", "", true));
+  EXPECT_EQ(a.status, 400);
+  EXPECT_EQ(kg::json::parse(a.body)["message"], "column categories.\uFFFD\uFFFD does not exist");
+}
+
+TEST(JsonInput, NestingDepthIgnoresBracketsInStrings) {
+  struct Case {
+    const char* text;
+    int limit;
+    bool deeper;
+  } cases[] = {
+      {"[[]]", 2, false},
+      {"[[[]]]", 2, true},
+      {R"({"a":{"b":[1]}})", 3, false},
+      {R"({"a":{"b":[{}]}})", 3, true},
+      {R"(["[[[[", "{{{{"])", 1, false},
+      {R"(["\"[[[["])", 1, false},
+      {R"(["\\", [[]]])", 2, true},
+      {"[][][][]", 1, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kg::nestsDeeperThan(c.text, c.limit), c.deeper) << c.text;
+  EXPECT_THROW(kg::parseInput(std::string(100000, '[') + std::string(100000, ']')), kg::InputTooDeep);
+  EXPECT_EQ(kg::parseInput(R"({"a":[[1]]})")["a"][0][0], 1);
 }

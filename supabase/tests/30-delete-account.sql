@@ -3,7 +3,7 @@
 begin;
 \ir helpers/callers.psql
 
-select plan(25);
+select plan(31);
 
 -- A also has sign-in records, which go with the account.
 insert into auth.identities (provider_id, user_id, identity_data, provider)
@@ -78,6 +78,21 @@ select is(tests.outcome('A', $$delete from recipes where id = '{RA}'$$),
           'none', 'a token of the deleted member cannot delete the recipe');
 select is(tests.outcome('A', $$delete from comments where id = '{CA}'$$),
           'none', 'a token of the deleted member cannot delete the comment');
+
+-- Nor can that token write anything new: not into the former folders (the
+-- pictures would belong to nobody), not rows that name the member.
+select is(tests.outcome('A', $$insert into storage.objects (bucket_id, name, owner) values ('avatars', '{A}/avatar.webp', '{A}')$$),
+          'denied', 'a token of the deleted member cannot upload a profile picture');
+select is(tests.outcome('A', $$insert into storage.objects (bucket_id, name, owner) values ('recipe-images', '{A}/neu.png', '{A}')$$),
+          'denied', 'a token of the deleted member cannot upload a recipe photo');
+select matches(tests.outcome('A', $$insert into profiles (id, display_name) values ('{A}', 'Wieder da')$$),
+               '^error 23503', 'a token of the deleted member cannot make a new profile');
+select matches(tests.outcome('A', $$insert into favorites (user_id, recipe_id) values ('{A}', '{RB}')$$),
+               '^error 23503', 'a token of the deleted member cannot mark a favourite');
+select matches(tests.outcome('A', $$insert into comments (recipe_id, author_id, content) values ('{RB}', '{A}', 'Noch da')$$),
+               '^error 23503', 'a token of the deleted member cannot comment');
+select is(tests.outcome('B', $$insert into storage.objects (bucket_id, name, owner) values ('avatars', '{me}/avatar.webp', '{me}')$$),
+          'rows', 'a member who still has the account uploads as before');
 
 -- Where the platform forbids deleting storage rows from SQL, the deletion
 -- still succeeds and leaves the picture for the storage cleanup.

@@ -100,7 +100,7 @@ describe("passwords", () => {
     assert.ok(await signIn(base, member));
   });
 
-  it("takes as long to refuse an unknown address as a wrong password", async () => {
+  it("takes as long to refuse an unknown address as a wrong password, of a new member and of a demo account", async () => {
     const member = await newMember(base, { profile: false });
     const time = async (email) => {
       const t0 = process.hrtime.bigint();
@@ -109,16 +109,19 @@ describe("passwords", () => {
       assert.equal(r.json.msg, "Invalid login credentials");
       return Number(process.hrtime.bigint() - t0) / 1e6;
     };
-    const unknown = [], wrong = [];
-    for (let i = 0; i < 9; i++) {
-      unknown.push(await time(`niemand-${i}-${Date.now()}@kellenglanz.test`));
-      wrong.push(await time(member.email));
-    }
     const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-    const ratio = median(unknown) / median(wrong);
-    // Without the hash for unknown addresses the ratio is about 1:50; the
-    // band is wide because other work on the machine adds noise.
-    assert.ok(ratio > 0.33 && ratio < 3, `unknown ${median(unknown).toFixed(1)} ms, wrong ${median(wrong).toFixed(1)} ms`);
+    // Without the hash for unknown addresses the ratio is about 1:50, with
+    // demo hashes cheaper than those of sign-ups about 13:1; the band is
+    // wide because other work on the machine adds noise.
+    for (const [who, email] of [["new member", member.email], ["demo account", DEMO.anna.email]]) {
+      const unknown = [], wrong = [];
+      for (let i = 0; i < 9; i++) {
+        unknown.push(await time(`niemand-${i}-${Date.now()}@kellenglanz.test`));
+        wrong.push(await time(email));
+      }
+      const ratio = median(unknown) / median(wrong);
+      assert.ok(ratio > 0.33 && ratio < 3, `${who}: unknown ${median(unknown).toFixed(1)} ms, wrong ${median(wrong).toFixed(1)} ms`);
+    }
   });
 });
 
@@ -240,7 +243,7 @@ async function probeEmulator() {
        return json_build_object('became', became, 'super', super, 'postgres', to_postgres, 'session', to_session);
      end $$;
      create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
-     grant execute on function public.probe_escape(), public.probe_sleep(float8) to anon;`,
+     grant execute on function public.probe_escape(), public.probe_sleep(float8) to anon, service_role;`,
   );
   return startEmulator({ args: ["--project-dir", project] });
 }
@@ -260,10 +263,14 @@ describe("database sessions", () => {
     assert.deepEqual(r.json, { became: "authenticator", super: false, postgres: false, session: false });
   });
 
+  // The service role has no statement timeout of its own (a visitor's ends
+  // after 3 s), so its calls can hold connections for long.
+  const service = () => ({ token: probe.serviceKey, headers: { apikey: probe.serviceKey } });
+
   it("answers 503 with a neutral message when no connection is free within a few seconds", async () => {
     const t0 = Date.now();
     const calls = Array.from({ length: 20 }, () =>
-      api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", body: { seconds: 9 } }));
+      api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", ...service(), body: { seconds: 9 } }));
     const results = await Promise.all(calls);
     const statuses = results.map((r) => r.status).sort();
     const busy = results.filter((r) => r.status === 503);
@@ -280,7 +287,7 @@ describe("database sessions", () => {
 
   it("ends a statement after 15 s, so one slow request cannot hold a connection for long", async () => {
     const t0 = Date.now();
-    const r = await api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", body: { seconds: 40 } });
+    const r = await api(probe.url, { method: "POST", path: "/rest/v1/rpc/probe_sleep", ...service(), body: { seconds: 40 } });
     const seconds = (Date.now() - t0) / 1000;
     assert.equal(r.json?.code, "57014", r.text);
     assert.ok(seconds > 14 && seconds < 25, `answered after ${seconds} s`);

@@ -171,8 +171,7 @@ export function signUpBody(email, password, data = {}) {
 }
 
 // A fresh member, confirmed at once, with a profile row.
-export async function newMember(base, { profile = true } = {}) {
-  const email = uniqueEmail();
+export async function newMember(base, { profile = true, email = uniqueEmail() } = {}) {
   const password = "Testpass1";
   const r = await api(base, {
     method: "POST",
