@@ -285,6 +285,8 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
 // The content process crashed or was killed: reload after a pause that grows
 // with each end, or show the app's error page when it keeps ending.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  // WebKit names no reason here, unlike the Linux layer's engine.
+  kellenglanz::platform::writeLog(LogLevel::Warning, "web process ended");
   const RecoveryStep step = _setup->onContentProcessGone();
   const NSUInteger end = ++_ends;
   if (!step.reload) {
