@@ -83,12 +83,8 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 @interface WKFrameInfo : NSObject <NSCopying>
 // @property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
 @property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
-// @property(nonatomic, readonly, copy) NSURLRequest *request;
-@property(nonatomic, readonly, copy) NSURLRequest* request;
 // @property(nonatomic, readonly) WKSecurityOrigin *securityOrigin;
 @property(nonatomic, readonly) WKSecurityOrigin* securityOrigin;
-// @property(nonatomic, readonly, weak) WKWebView *webView;
-@property(nonatomic, readonly, weak) WKWebView* webView;
 @end
 
 // @interface WKContentWorld : NSObject
@@ -105,8 +101,6 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 @property(nonatomic, readonly, weak) WKWebView* webView;
 // @property(nonatomic, readonly, copy) WKFrameInfo *frameInfo;
 @property(nonatomic, readonly, copy) WKFrameInfo* frameInfo;
-// @property(nonatomic, readonly, copy) NSString *name;
-@property(nonatomic, readonly, copy) NSString* name;
 @end
 
 // @interface WKUserScript : NSObject <NSCopying>
@@ -172,8 +166,6 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 
 // @interface WKNavigationAction : NSObject
 @interface WKNavigationAction : NSObject
-// @property(nonatomic, readonly, copy) WKFrameInfo *sourceFrame;
-@property(nonatomic, readonly, copy) WKFrameInfo* sourceFrame;
 // @property(nonatomic, readonly, copy) WKFrameInfo *targetFrame;
 @property(nonatomic, readonly, copy) WKFrameInfo* targetFrame;
 // @property(nonatomic, readonly) WKNavigationType navigationType;
@@ -186,8 +178,6 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 
 // @interface WKNavigationResponse : NSObject
 @interface WKNavigationResponse : NSObject
-// @property(nonatomic, readonly, getter=isForMainFrame) BOOL forMainFrame;
-@property(nonatomic, readonly, getter=isForMainFrame) BOOL forMainFrame;
 // @property(nonatomic, readonly, copy) NSURLResponse *response;
 @property(nonatomic, readonly, copy) NSURLResponse* response;
 // @property(nonatomic, readonly) BOOL canShowMIMEType;
@@ -210,8 +200,6 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 - (void)didReceiveData:(NSData*)data;
 // - (void)didFinish;
 - (void)didFinish;
-// - (void)didFailWithError:(NSError *)error;
-- (void)didFailWithError:(NSError*)error;
 @end
 
 // @protocol WKURLSchemeHandler <NSObject>
@@ -296,8 +284,11 @@ typedef NS_ENUM(NSInteger, WKPermissionDecision) {
 - (WKNavigation*)loadHTMLString:(NSString*)string baseURL:(NSURL*)baseURL;
 // - (WKNavigation *)reload;
 - (WKNavigation*)reload;
-// - (void)evaluateJavaScript:(NSString *)javaScriptString completionHandler:(void (^)(id result, NSError *error))completionHandler;
-- (void)evaluateJavaScript:(NSString*)javaScriptString completionHandler:(void (^)(id result, NSError* error))completionHandler;
+// - (void)evaluateJavaScript:(NSString *)javaScriptString inFrame:(WKFrameInfo *)frame inContentWorld:(WKContentWorld *)contentWorld completionHandler:(void (^)(id result, NSError *error))completionHandler;  (macOS 11)
+- (void)evaluateJavaScript:(NSString*)javaScriptString
+                   inFrame:(WKFrameInfo*)frame
+            inContentWorld:(WKContentWorld*)contentWorld
+         completionHandler:(void (^)(id result, NSError* error))completionHandler API_AVAILABLE(macos(11.0));
 // - (NSPrintOperation *)printOperationWithPrintInfo:(NSPrintInfo *)printInfo;
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo API_AVAILABLE(macos(11.0));
 @end
