@@ -132,7 +132,8 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
     if (path == entry) continue;
     const std::string name = path.substr(path.rfind('/') + 1);
     // A structured binding is captured by an init-capture: clang before 16
-    // (Apple's among them) cannot capture it by name.
+    // (Debian 12's, and the Apple clang of older Xcode releases) cannot
+    // capture it by name.
     const bool imported = std::any_of(modules.begin(), modules.end(), [&, &self = path](const auto& other) {
       return other.first != self && other.second.find("./" + name) != std::string::npos;
     });
