@@ -147,7 +147,13 @@ std::string utf8(NSString* s) {
 }
 
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
-  if (!success) kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
+  if (!success) {
+    kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
+    return;
+  }
+  // The next print panel starts from what this one was left with (printer,
+  // paper, orientation), as on Linux; a test build's file job is not kept.
+  if (_setup->printToPdf.empty()) NSPrintInfo.sharedPrintInfo = operation.printInfo;
 }
 
 @end
