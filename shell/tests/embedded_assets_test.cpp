@@ -131,8 +131,11 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
     EXPECT_TRUE(path.starts_with("/assets/")) << path;
     if (path == entry) continue;
     const std::string name = path.substr(path.rfind('/') + 1);
-    const bool imported = std::any_of(modules.begin(), modules.end(), [&](const auto& other) {
-      return other.first != path && other.second.find("./" + name) != std::string::npos;
+    // A structured binding is captured by an init-capture: clang before 16
+    // (Debian 12's, and the Apple clang of older Xcode releases) cannot
+    // capture it by name.
+    const bool imported = std::any_of(modules.begin(), modules.end(), [&, &self = path](const auto& other) {
+      return other.first != self && other.second.find("./" + name) != std::string::npos;
     });
     EXPECT_TRUE(imported) << path << " is imported by no module";
   }

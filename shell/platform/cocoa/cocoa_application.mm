@@ -149,7 +149,13 @@ std::string utf8(NSString* s) {
 }
 
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
-  if (!success) kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
+  if (!success) {
+    kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
+    return;
+  }
+  // The next print panel starts from what this one was left with (printer,
+  // paper, orientation), as on Linux; a test build's file job is not kept.
+  if (_setup->printToPdf.empty()) NSPrintInfo.sharedPrintInfo = operation.printInfo;
 }
 
 @end
@@ -287,6 +293,8 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
 // The content process crashed or was killed: reload after a pause that grows
 // with each end, or show the app's error page when it keeps ending.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  // WebKit names no reason here, unlike the Linux layer's engine.
+  kellenglanz::platform::writeLog(LogLevel::Warning, "web process ended");
   const RecoveryStep step = _setup->onContentProcessGone();
   const NSUInteger end = ++_ends;
   if (!step.reload) {
