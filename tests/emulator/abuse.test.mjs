@@ -1,7 +1,8 @@
 // Callers that abuse the HTTP layer itself, over raw sockets where a client
 // library would hide what the server does: heads sent slowly or without
 // end, many connections from one address, bodies sent without a key or
-// past their limit, requests without a body length, and byte ranges.
+// past their limit, requests without a body length, byte ranges, and
+// uploads whose bytes are not the picture they claim to be.
 import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { connect } from "node:net";
@@ -252,6 +253,34 @@ describe("byte ranges", () => {
       assert.equal(r.status, status, `${range}: ${body}`);
       assert.equal(r.headers.get("content-range"), contentRange, range);
       if (bytes) assert.deepEqual(body, bytes, range);
+      if (status < 300) assert.equal(r.headers.get("x-content-type-options"), "nosniff", range);
     }
+  });
+});
+
+describe("uploaded pictures", () => {
+  it("refuses bytes that are not the declared picture type with 415 and stores nothing", async () => {
+    const html = Buffer.from("<html><script>alert(document.cookie)</script></html>");
+    const cases = [
+      ["image/png", html],
+      ["image/jpeg", TINY_PNG],
+      ["image/webp", Buffer.from("RIFF\0\0\0\0WAVEfmt ")],
+      ["image/gif", Buffer.alloc(0)],
+    ];
+    for (const [type, bytes] of cases) {
+      const path = `${m.id}/fake-${Date.now()}.img`;
+      const r = await upload(base, { bucket: "avatars", path, token: m.token, type, bytes });
+      assert.equal(r.status, 415, `${type}: ${r.text}`);
+      assert.equal(r.json.error, "invalid_mime_type", type);
+      const back = await fetch(`${base}/storage/v1/object/public/avatars/${path}`);
+      assert.equal(back.status, 404, `${type}: stored after all`);
+      await back.arrayBuffer();
+    }
+    const real = `${m.id}/real-${Date.now()}.png`;
+    assert.equal((await upload(base, { bucket: "avatars", path: real, token: m.token })).status, 200);
+    const served = await fetch(`${base}/storage/v1/object/public/avatars/${real}`);
+    assert.equal(served.headers.get("content-type"), "image/png");
+    assert.equal(served.headers.get("x-content-type-options"), "nosniff");
+    assert.deepEqual(Buffer.from(await served.arrayBuffer()), TINY_PNG);
   });
 });
