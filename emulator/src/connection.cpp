@@ -25,28 +25,6 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // The address and port of the peer's end of a socket, or of its own.
 void endpointOf(int fd, bool peer, std::string& ip, int& port) {
   sockaddr_storage addr{};
@@ -72,7 +50,29 @@ int millisecondsOf(std::chrono::microseconds d) {
   return static_cast<int>(std::max<long long>(0, (d.count() + 999) / 1000));
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
+
+std::string formDecoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
 
 HeadScan scanHead(std::string_view bytes, const HeadLimits& limits) {
   HeadScan scan;
@@ -150,8 +150,8 @@ std::string queryParam(const std::string& target, const std::string& name) {
     size_t amp = query.find('&');
     std::string_view pair = query.substr(0, amp);
     size_t eq = pair.find('=');
-    if (percentDecoded(pair.substr(0, eq)) == name)
-      return eq == std::string_view::npos ? std::string() : percentDecoded(pair.substr(eq + 1));
+    if (formDecoded(pair.substr(0, eq)) == name)
+      return eq == std::string_view::npos ? std::string() : formDecoded(pair.substr(eq + 1));
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
@@ -177,12 +177,19 @@ ssize_t Connection::fill(size_t max) {
   }
   size_t old = buf_.size();
   buf_.resize(old + max);
-  ssize_t n;
-  do {
-    n = ::recv(fd_, buf_.data() + old, max, 0);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = receive(buf_.data() + old, max);
   buf_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
   return n;
+}
+
+ssize_t Connection::receive(char* into, size_t max) {
+  // Waits only when nothing is there yet: one system call for most reads.
+  for (;;) {
+    ssize_t n = ::recv(fd_, into, max, MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLIN, millisecondsOf(readTimeout_))) return -1;
+  }
 }
 
 bool Connection::awaitRequest(std::chrono::milliseconds idle, const Stopping& stopping) {
@@ -255,16 +262,9 @@ bool Connection::wait_writable() const { return waitFor(POLLOUT, millisecondsOf(
 
 ssize_t Connection::read(char* ptr, size_t size) {
   if (pos_ == buf_.size()) {
-    if (!wait_readable()) return -1;
     // Small reads (the library reads lines a byte at a time) go through
     // the buffer; large ones straight into the caller's memory.
-    if (size >= 16 * 1024) {
-      ssize_t n;
-      do {
-        n = ::recv(fd_, ptr, size, 0);
-      } while (n < 0 && errno == EINTR);
-      return n;
-    }
+    if (size >= 16 * 1024) return receive(ptr, size);
     ssize_t n = fill(16 * 1024);
     if (n <= 0) return n;
   }
@@ -277,11 +277,14 @@ ssize_t Connection::read(char* ptr, size_t size) {
 ssize_t Connection::write(const char* ptr, size_t size) {
   size_t sent = 0;
   while (sent < size) {
-    if (!wait_writable()) return -1;
-    ssize_t n = ::send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    sent += static_cast<size_t>(n);
+    ssize_t n = ::send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !wait_writable()) {
+      return -1;
+    }
   }
   return static_cast<ssize_t>(sent);
 }

@@ -45,6 +45,9 @@ HeadScan scanHead(std::string_view bytes, const HeadLimits& limits);
 // The head with every field named `lowerName` renamed to `newName`.
 std::string withFieldRenamed(std::string_view head, const std::string& lowerName, const std::string& newName);
 
+// Form decoding as the HTTP library does it: "+" is a space, %XX a byte.
+std::string formDecoded(std::string_view s);
+
 // The decoded value of a query parameter of a request target; empty if absent.
 std::string queryParam(const std::string& target, const std::string& name);
 
@@ -93,7 +96,10 @@ class Connection : public httplib::Stream {
 
  private:
   bool waitFor(short events, int timeoutMs) const;
-  // Appends what the socket has, up to `max`; bytes read, 0 on close, -1 on error.
+  // Reads what the socket has, up to `max`, waiting up to the read timeout
+  // when it has nothing yet; bytes read, 0 on close, -1 on error or timeout.
+  ssize_t receive(char* into, size_t max);
+  // Appends what receive() reads to the buffer.
   ssize_t fill(size_t max);
 
   int fd_;
