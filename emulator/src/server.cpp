@@ -379,6 +379,9 @@ std::optional<std::string> Listener::screen(http::Connection& conn, const http::
   std::string lengthField = head.field("content-length");
   bool chunked = head.fields.count("transfer-encoding") > 0;
   auto length = parsedLength(lengthField);
+  // A length that is not one number leaves the body's end unknown (RFC 9112, 6.3).
+  if ((!lengthField.empty() && !length) || head.fields.count("content-length") > 1)
+    return refuse(plainAnswer(400, "Invalid Content-Length"));
   bool body = chunked || (length && *length > 0);
   // A body is read only from callers holding a key, and only within the
   // path's limit: both are known from the head.

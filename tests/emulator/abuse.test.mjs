@@ -161,6 +161,12 @@ describe("bodies and keys", () => {
       ["PATCH /rest/v1/profiles?id=eq.x", { apikey: "sb_publishable_wrong" }, /"Invalid API key"/],
       ["PUT /storage/v1/object/avatars/x/a.png", { apikey: "wrong" }, /"Invalid API key"/],
     ];
+    // A length the head does not state as one number is refused before anything else.
+    for (const length of [`${big}, ${big}`, "12abc", "-1"]) {
+      const r = await exchange(`POST /rest/v1/comments HTTP/1.1\r\nHost: x\r\nContent-Length: ${length}\r\n\r\n{`, { timeout: 3000 });
+      assert.equal(r.status, 400, `${length}: ${r.text}`);
+      assert.equal(bodyOf(r).message, "Invalid Content-Length");
+    }
     for (const [line, headers, body] of cases) {
       const fields = Object.entries(headers).map(([k, v]) => `${k}: ${v}\r\n`).join("");
       // The body is never sent: only an answer given without it passes.
