@@ -404,8 +404,9 @@ std::optional<std::string> Listener::screen(http::Connection& conn, const http::
   // 6.3); the library would wait for one until the connection closes.
   if (lengthField.empty() && !chunked &&
       (head.method == "POST" || head.method == "PUT" || head.method == "PATCH")) {
-    conn.replaceInHead(head.blankLine, 0, "Content-Length: 0\r\n");
-    headEnd += 19;
+    const std::string noBody = "Content-Length: 0\r\n";
+    conn.replaceInHead(head.blankLine, 0, noBody);
+    headEnd += noBody.size();
   }
   if (head.fields.count("range") > 0 && !isDownload(head.method, path)) {
     std::string original(conn.pending().substr(0, headEnd));
