@@ -57,20 +57,12 @@ else()
   set(KELLENGLANZ_LOOPBACK_HTTP_BACKEND FALSE)
 endif()
 
-# Derive the policy's backend origin pattern from the project URL unless one
-# was given: a host with three or more labels becomes a wildcard over its
-# parent domain (https://x.supabase.co -> https://*.supabase.co); an IP
-# address or short host stays as the exact origin.
+# The policy's backend source is the project's own origin unless one was
+# given: scheme, host and port of the project URL, exactly. A wildcard over
+# the parent domain would let the app talk to every other project on the
+# same platform domain.
 if(KELLENGLANZ_BACKEND_ORIGIN_PATTERN STREQUAL "")
-  string(REPLACE "." ";" _kg_labels "${_kg_host}")
-  list(LENGTH _kg_labels _kg_nlabels)
-  if(_kg_host MATCHES "^[0-9.]+$" OR _kg_host MATCHES "^\\[" OR _kg_nlabels LESS 3)
-    set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://${_kg_host}${_kg_port}")
-  else()
-    list(REMOVE_AT _kg_labels 0)
-    list(JOIN _kg_labels "." _kg_parent)
-    set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://*.${_kg_parent}${_kg_port}")
-  endif()
+  set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://${_kg_host}${_kg_port}")
 else()
   set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${KELLENGLANZ_BACKEND_ORIGIN_PATTERN}")
 endif()

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "connection.hpp"
 #include "planner.hpp"
 #include "query_parser.hpp"
 #include "sql_render.hpp"
@@ -33,29 +34,6 @@ std::string nextLine(std::string_view& in) {
   return line;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding as the HTTP server does it: "+" is a space, %XX a byte.
-std::string decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 Params queryParams(std::string_view query) {
   Params params;
   while (!query.empty()) {
@@ -64,7 +42,8 @@ Params queryParams(std::string_view query) {
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     if (pair.empty()) continue;
     size_t eq = pair.find('=');
-    params.emplace_back(decode(pair.substr(0, eq)), eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1)));
+    params.emplace_back(kg::http::formDecoded(pair.substr(0, eq)),
+                        eq == std::string_view::npos ? "" : kg::http::formDecoded(pair.substr(eq + 1)));
   }
   return params;
 }

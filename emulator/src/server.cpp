@@ -2,12 +2,15 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <charconv>
+#include <map>
 #include <thread>
 
 #include "auth_api.hpp"
+#include "connection.hpp"
 #include "log.hpp"
 #include "rest_api.hpp"
 #include "storage_api.hpp"
@@ -26,17 +29,70 @@ const char* kAllowHeaders =
     "content-profile, prefer, accept, x-upsert, range, range-unit, cache-control, if-none-match";
 const char* kExposeHeaders = "Content-Range, X-Supabase-Api-Version, Content-Location, Location, ETag";
 
+// Connections: each open one has a thread of its own. At most
+// kMaxConnections are served at once, at most kMaxConnectionsPerClient of
+// them from one address, so one caller cannot take every thread; the
+// threads beyond that answer refused connections at once.
+constexpr size_t kMaxConnections = 256;
+constexpr size_t kMaxConnectionsPerClient = 128;
+constexpr size_t kWorkerThreads = kMaxConnections + 32;
+// A request's head (request line and header fields) must arrive whole
+// within kHeadDeadline of its first byte, and keep within these limits.
+constexpr auto kHeadDeadline = std::chrono::seconds(5);
+const http::HeadLimits kHeadLimits{};
+// How long a refused connection's remaining bytes are read and dropped.
+constexpr auto kRefusalDrain = std::chrono::milliseconds(500);
+// The library takes every Range field as a byte range of the answer. Only
+// object downloads have those: for every other request the field is held
+// under this name past the library, and given back before routing (the
+// REST API reads row ranges from it).
+const std::string kHeldRange = "X-Kellenglanz-Held-Range";
+
 thread_local std::chrono::steady_clock::time_point requestStart;
 
 }  // namespace
 
-// The library listens with a backlog of 5: a burst of new connections (a
-// page opening several at once, many clients) overflows it, and each
-// dropped connection waits a second for its retransmitted SYN. After
-// binding, the socket gets a backlog of its own.
 class Listener : public httplib::Server {
  public:
+  explicit Listener(Context& ctx) : ctx_(ctx) {}
+  // The library listens with a backlog of 5: a burst of new connections (a
+  // page opening several at once, many clients) overflows it, and each
+  // dropped connection waits a second for its retransmitted SYN. After
+  // binding, the socket gets a backlog of its own.
   void widenBacklog() { ::listen(svr_sock_, 256); }
+
+ private:
+  // Each accepted connection: admitted within the limits, then its
+  // requests one after another, each head read and screened here before
+  // the library parses it.
+  bool process_and_close_socket(socket_t sock) override;
+  void serveConnection(http::Connection& conn);
+  // The refusal to send instead of passing the request on, if any; may
+  // change the buffered head.
+  std::optional<std::string> screen(http::Connection& conn, const http::HeadScan& head);
+  bool admit(const std::string& client);
+  void release(const std::string& client);
+
+  // The library's parsing and routing of one request, in the form of the
+  // library's version.
+  template <class L>
+  static bool processRequest(L& self, httplib::Stream& strm, bool closeConnection, bool& closed) {
+    const std::function<void(httplib::Request&)> none;
+    if constexpr (requires { self.process_request(strm, closeConnection, closed, none); }) {
+      return self.process_request(strm, closeConnection, closed, none);
+    } else {
+      std::string remoteIp, localIp;
+      int remotePort = -1, localPort = -1;
+      strm.get_remote_ip_and_port(remoteIp, remotePort);
+      strm.get_local_ip_and_port(localIp, localPort);
+      return self.process_request(strm, remoteIp, remotePort, localIp, localPort, closeConnection, closed, none);
+    }
+  }
+
+  Context& ctx_;
+  std::mutex connectionsMutex_;
+  size_t connections_ = 0;
+  std::map<std::string, size_t> perClient_;
 };
 
 namespace {
@@ -53,11 +109,19 @@ std::string trimmed(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
-bool isUpload(const httplib::Request& req) {
-  return (req.method == "POST" || req.method == "PUT") && req.path.rfind("/storage/v1/object/", 0) == 0;
+bool isUpload(const std::string& method, const std::string& path) {
+  return (method == "POST" || method == "PUT") && path.rfind("/storage/v1/object/", 0) == 0;
 }
 
-size_t bodyLimit(const httplib::Request& req) { return isUpload(req) ? kMaxUploadBody : kMaxJsonBody; }
+bool isUpload(const httplib::Request& req) { return isUpload(req.method, req.path); }
+
+size_t bodyLimit(const std::string& method, const std::string& path) {
+  return isUpload(method, path) ? kMaxUploadBody : kMaxJsonBody;
+}
+
+bool isDownload(const std::string& method, const std::string& path) {
+  return (method == "GET" || method == "HEAD") && path.rfind("/storage/v1/object/", 0) == 0;
+}
 
 // The library parses multipart/form-data bodies itself, copying every part;
 // uploads are read raw instead (within their limit) and their form is read
@@ -69,6 +133,38 @@ void keepFormRaw(const httplib::Request& req) {
   auto& headers = const_cast<httplib::Request&>(req).headers;
   auto it = headers.find("Content-Type");
   if (it != headers.end() && it->second.rfind("multipart/form-data", 0) == 0) it->second.insert(0, " ");
+}
+
+void restoreRange(const httplib::Request& req) {
+  auto& headers = const_cast<httplib::Request&>(req).headers;
+  auto [from, to] = headers.equal_range(kHeldRange);
+  std::vector<std::string> values;
+  for (auto it = from; it != to; ++it) values.push_back(it->second);
+  headers.erase(from, to);
+  for (auto& v : values) headers.emplace("Range", std::move(v));
+}
+
+// One byte range of a download: 206 with that part, or 416 when it lies
+// outside the object. Several ranges at once are not served: the whole
+// object is (RFC 9110 lets a server ignore Range).
+void applyByteRange(HttpResponse& answer, const httplib::Ranges& ranges) {
+  if (ranges.size() != 1) return;
+  long long size = static_cast<long long>(answer.body.size());
+  long long first = ranges[0].first, last = ranges[0].second;
+  long long start = first, end = last < 0 || last >= size ? size - 1 : last;
+  if (first < 0) {  // the last `last` bytes
+    start = last > 0 ? std::max(0LL, size - last) : size;
+    end = size - 1;
+  }
+  if (start >= size || start > end) {
+    answer = storage::error(416, "InvalidRange", "The range is not satisfiable");
+    answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return;
+  }
+  answer.status = 206;
+  answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(end) + "/" +
+                                                   std::to_string(size));
+  answer.body = answer.body.substr(static_cast<size_t>(start), static_cast<size_t>(end - start + 1));
 }
 
 HttpRequest convert(const httplib::Request& req, const std::string& prefix, std::string body) {
@@ -131,13 +227,16 @@ HttpResponse dispatch(Context& ctx, const httplib::Request& raw, std::string bod
   return r;
 }
 
-std::optional<size_t> declaredLength(const httplib::Request& req) {
-  if (!req.has_header("Content-Length")) return std::nullopt;
-  std::string v = trimmed(req.get_header_value("Content-Length"));
+std::optional<size_t> parsedLength(const std::string& v) {
   size_t n = 0;
   auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
+  if (v.empty() || ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
   return n;
+}
+
+std::optional<size_t> declaredLength(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  return parsedLength(trimmed(req.get_header_value("Content-Length")));
 }
 
 // Sets the CORS headers of an allowed origin; false for a refused one.
@@ -152,7 +251,169 @@ bool applyCors(const httplib::Request& req, httplib::Response& res, const std::v
   return true;
 }
 
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+// A complete answer that ends the connection, with the CORS headers an
+// allowed origin gets.
+std::string refusal(const HttpResponse& answer, const std::string& origin, const std::vector<std::string>& extra) {
+  std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " + reasonPhrase(answer.status) + "\r\n";
+  out += "Content-Type: " + answer.contentType + "\r\n";
+  out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  out += "Connection: close\r\nVary: Origin\r\n";
+  if (!origin.empty() && originAllowed(origin, extra)) {
+    out += "Access-Control-Allow-Origin: " + origin + "\r\n";
+    out += std::string("Access-Control-Expose-Headers: ") + kExposeHeaders + "\r\n";
+  }
+  for (const auto& [k, v] : answer.headers) out += k + ": " + v + "\r\n";
+  return out + "\r\n" + answer.body;
+}
+
+HttpResponse plainAnswer(int status, const std::string& message) {
+  HttpResponse r;
+  r.status = status;
+  r.body = json{{"message", message}}.dump();
+  return r;
+}
+
+// The 401 for a missing or unknown key, in the form of the API the path belongs to.
+HttpResponse keyRefusal(const std::string& path, Identification::Failure f) {
+  std::string message = f == Identification::Failure::NoApiKey ? "No API key found in request" : "Invalid API key";
+  if (path.rfind("/storage/", 0) == 0) return storage::error(401, "Unauthorized", message);
+  if (path.rfind("/auth/", 0) == 0) {
+    HttpResponse r;
+    r.status = 401;
+    r.body = json({{"code", "no_api_key"}, {"error_code", "no_api_key"}, {"msg", message}}).dump();
+    return r;
+  }
+  return restIdentificationError(f);
+}
+
 }  // namespace
+
+bool Listener::admit(const std::string& client) {
+  std::lock_guard lock(connectionsMutex_);
+  size_t& mine = perClient_[client];
+  if (connections_ >= kMaxConnections || mine >= kMaxConnectionsPerClient) {
+    if (mine == 0) perClient_.erase(client);
+    return false;
+  }
+  ++connections_;
+  ++mine;
+  return true;
+}
+
+void Listener::release(const std::string& client) {
+  std::lock_guard lock(connectionsMutex_);
+  --connections_;
+  if (--perClient_[client] == 0) perClient_.erase(client);
+}
+
+bool Listener::process_and_close_socket(socket_t sock) {
+  {
+    http::Connection conn(sock, std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
+                          std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+    std::string client = http::peerAddress(sock);
+    if (admit(client)) {
+      serveConnection(conn);
+      release(client);
+    } else {
+      logLine("connection refused: 503, too many connections");
+      conn.sendAll(refusal(plainAnswer(503, "Too many connections, try again shortly"), "", {}));
+      conn.closeGently(std::chrono::milliseconds(100));
+    }
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return true;
+}
+
+void Listener::serveConnection(http::Connection& conn) {
+  auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
+  for (size_t left = keep_alive_max_count_; left > 0; --left) {
+    // Idle connections close after the keep-alive time, as the library's own do.
+    if (!conn.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_), stopping)) return;
+    http::HeadScan head;
+    using Outcome = http::Connection::HeadOutcome;
+    std::optional<HttpResponse> refused;
+    switch (conn.readHead(std::chrono::steady_clock::now() + kHeadDeadline, kHeadLimits, stopping, head)) {
+      case Outcome::Closed: return;
+      case Outcome::TimedOut: refused = plainAnswer(408, "The request head did not arrive in time"); break;
+      case Outcome::TooLarge: refused = plainAnswer(431, "Request header fields too large"); break;
+      case Outcome::UriTooLong: refused = plainAnswer(414, "Request line too long"); break;
+      case Outcome::Complete: break;
+    }
+    if (refused) {
+      logLine("request refused: " + std::to_string(refused->status) + " " + refused->body);
+      conn.sendAll(refusal(*refused, "", {}));
+      conn.closeGently(kRefusalDrain);
+      return;
+    }
+    if (auto answer = screen(conn, head)) {
+      conn.sendAll(*answer);
+      conn.closeGently(kRefusalDrain);
+      return;
+    }
+    bool closed = false;
+    if (!processRequest(*this, conn, left == 1, closed) || closed) return;
+  }
+}
+
+std::optional<std::string> Listener::screen(http::Connection& conn, const http::HeadScan& head) {
+  std::string path = head.path();
+  const auto& extra = ctx_.options.allowedOrigins;
+  auto refuse = [&](const HttpResponse& answer) {
+    logLine(loggablePath(head.method) + " " + loggablePath(path) + " " + std::to_string(answer.status) + " (before the body)");
+    return refusal(answer, head.field("origin"), extra);
+  };
+  std::string lengthField = head.field("content-length");
+  bool chunked = head.fields.count("transfer-encoding") > 0;
+  auto length = parsedLength(lengthField);
+  // A length that is not one number leaves the body's end unknown (RFC 9112, 6.3).
+  if ((!lengthField.empty() && !length) || head.fields.count("content-length") > 1)
+    return refuse(plainAnswer(400, "Invalid Content-Length"));
+  bool body = chunked || (length && *length > 0);
+  // A body is read only from callers holding a key, and only within the
+  // path's limit: both are known from the head.
+  if (body && (path.rfind("/rest/v1", 0) == 0 || path.rfind("/auth/v1/", 0) == 0 ||
+               path.rfind("/storage/v1/", 0) == 0)) {
+    std::string key = head.field("apikey");
+    if (key.empty()) key = http::queryParam(head.target, "apikey");
+    if (key.empty()) return refuse(keyRefusal(path, Identification::Failure::NoApiKey));
+    if (!constantTimeEquals(key, ctx_.options.publishableKey) && !constantTimeEquals(key, ctx_.serviceKey))
+      return refuse(keyRefusal(path, Identification::Failure::BadApiKey));
+  }
+  if (length && *length > bodyLimit(head.method, path)) {
+    HttpResponse r;
+    r.status = 413;
+    r.body = tooLargeBody(path);
+    return refuse(r);
+  }
+  size_t headEnd = head.end;
+  // Without a length and not chunked, a request has no body (RFC 9112,
+  // 6.3); the library would wait for one until the connection closes.
+  if (lengthField.empty() && !chunked &&
+      (head.method == "POST" || head.method == "PUT" || head.method == "PATCH")) {
+    const std::string noBody = "Content-Length: 0\r\n";
+    conn.replaceInHead(head.blankLine, 0, noBody);
+    headEnd += noBody.size();
+  }
+  if (head.fields.count("range") > 0 && !isDownload(head.method, path)) {
+    std::string original(conn.pending().substr(0, headEnd));
+    conn.replaceInHead(0, headEnd, http::withFieldRenamed(original, "range", kHeldRange));
+  }
+  return std::nullopt;
+}
 
 bool originAllowed(const std::string& origin, const std::vector<std::string>& extra) {
   if (origin == "kellenglanz://app") return true;
@@ -206,11 +467,11 @@ std::string loggablePath(const std::string& path) {
   return out;
 }
 
-HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener>()) {
+HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener>(ctx)) {
   auto& svr = *svr_;
   // One thread per open connection: enough for many clients keeping their
   // connections open; the database pools bound the work done at once.
-  svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  svr.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   svr.set_payload_max_length(kMaxUploadBody);
   svr.set_keep_alive_timeout(2);
   svr.set_keep_alive_max_count(1000);
@@ -219,7 +480,8 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener
   // A client that asks before sending a body learns at once that it is too large.
   svr.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
     auto length = declaredLength(req);
-    if (length && *length > bodyLimit(req)) {
+    if (length && *length > bodyLimit(req.method, req.path)) {
+      res.status = 413;
       res.set_content(tooLargeBody(req.path), "application/json; charset=utf-8");
       return 413;
     }
@@ -243,17 +505,24 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener
       return httplib::Server::HandlerResponse::Handled;
     }
     keepFormRaw(req);
+    restoreRange(req);
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    apply(dispatch(ctx_, req, std::string()), res);
+    HttpResponse answer = dispatch(ctx_, req, std::string());
+    // Only object downloads keep byte ranges (see kHeldRange); they are
+    // applied here, so the library changes no answer.
+    auto& ranges = const_cast<httplib::Request&>(req).ranges;
+    if (!ranges.empty() && answer.status == 200) applyByteRange(answer, ranges);
+    ranges.clear();
+    apply(std::move(answer), res);
   };
   // Bodies are read here, within the path's limit, into one string that the
   // APIs then own: no copy of it is made on the way.
   auto bodyHandler = [this](const httplib::Request& req, httplib::Response& res,
                             const httplib::ContentReader& read) {
-    size_t limit = bodyLimit(req);
+    size_t limit = bodyLimit(req.method, req.path);
     auto tooLarge = [&] {
       res.status = 413;
       res.set_header("Connection", "close");

@@ -47,6 +47,16 @@ bool mediaTypeAllowed(const std::vector<std::string>& allowed, const std::string
   return false;
 }
 
+bool contentMatchesType(const std::string& mediaType, std::string_view data) {
+  using namespace std::string_view_literals;
+  std::string type = baseMediaType(mediaType);
+  if (type == "image/jpeg") return data.starts_with("\xFF\xD8\xFF"sv);
+  if (type == "image/png") return data.starts_with("\x89PNG\r\n\x1A\n"sv);
+  if (type == "image/gif") return data.starts_with("GIF87a"sv) || data.starts_with("GIF89a"sv);
+  if (type == "image/webp") return data.size() >= 12 && data.starts_with("RIFF"sv) && data.substr(8, 4) == "WEBP"sv;
+  return true;
+}
+
 std::string cacheControlValue(const std::string& field) {
   if (field.empty()) return "max-age=3600";
   if (std::all_of(field.begin(), field.end(), [](unsigned char c) { return std::isdigit(c); }))
@@ -173,6 +183,10 @@ HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::strin
   std::string mediaType = storage::baseMediaType(up.mediaType);
   if (!storage::mediaTypeAllowed(bucket.allowedTypes, mediaType))
     throw StorageFailure{415, "invalid_mime_type", "mime type " + mediaType + " is not supported"};
+  // A picture that is something else (a page, a script) would be served
+  // under the picture's type.
+  if (!storage::contentMatchesType(mediaType, up.data))
+    throw StorageFailure{415, "invalid_mime_type", "The file's content is not of type " + mediaType};
 
   std::string etag = "\"" + md5Hex(up.data) + "\"";
   json metadata = {{"eTag", etag},
@@ -287,6 +301,9 @@ HttpResponse download(Context& ctx, const HttpRequest& req, const std::string& b
   std::string etag = r->text(0, 2);
   if (!etag.empty()) res.headers.emplace_back("ETag", etag);
   res.headers.emplace_back("Last-Modified", r->text(0, 3));
+  // Browsers show the object only as its stored type, never as what its bytes look like.
+  res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  res.headers.emplace_back("Accept-Ranges", "bytes");
   if (!etag.empty() && req.header("if-none-match") == etag) {
     res.status = 304;
     res.contentType.clear();

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context.hpp"
@@ -19,6 +20,9 @@ bool validObjectName(const std::string& name);
 std::string baseMediaType(const std::string& contentType);
 // Allowed when the list is empty, or an entry matches exactly or as "type/*".
 bool mediaTypeAllowed(const std::vector<std::string>& allowed, const std::string& mediaType);
+// False when the media type is a picture type (JPEG, PNG, WebP, GIF) and
+// the bytes do not begin as such a picture does; true for other types.
+bool contentMatchesType(const std::string& mediaType, std::string_view data);
 // cacheControl form field "3600" -> "max-age=3600"; other values kept.
 std::string cacheControlValue(const std::string& field);
 

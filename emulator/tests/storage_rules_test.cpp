@@ -54,3 +54,22 @@ TEST(StorageRules, ErrorShape) {
   EXPECT_EQ(j["error"], "Payload too large");
   EXPECT_EQ(j["message"], "The object exceeded the maximum allowed size");
 }
+
+TEST(StorageRules, PictureContentMatchesItsType) {
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+  const std::string webp("RIFF\x24\0\0\0WEBPVP8 ", 16), gif("GIF89a\x01\0\x01\0", 10);
+  const std::string html = "<html><script>alert(1)</script></html>";
+  struct Case {
+    std::string type, data;
+    bool ok;
+  } cases[] = {
+      {"image/png", png, true},           {"image/jpeg", jpeg, true},
+      {"image/webp", webp, true},         {"image/gif", gif, true},
+      {"image/gif", "GIF87a...", true},   {"IMAGE/PNG; charset=x", png, true},
+      {"image/png", html, false},         {"image/jpeg", png, false},
+      {"image/webp", "RIFF\0\0\0\0WAVE", false}, {"image/webp", "RIFF", false},
+      {"image/gif", "GIF90a", false},     {"image/png", "", false},
+      {"text/plain", html, true},         {"application/octet-stream", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(contentMatchesType(c.type, c.data), c.ok) << c.type << " " << c.data;
+}

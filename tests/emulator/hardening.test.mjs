@@ -191,9 +191,12 @@ describe("request bodies", () => {
     const path = `${m.id}/form-${Date.now()}.png`;
     const send = (contentType, body) =>
       fetch(`${base}/storage/v1/object/recipe-images/${path}`, {
-        method: "POST", headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${m.token}`, "Content-Type": contentType }, body,
+        method: "POST", headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${m.token}`, "Content-Type": contentType },
+        body: Buffer.from(body, "latin1"),
       });
-    const part = 'Content-Disposition: form-data; name=""; filename="a.png"\r\nContent-Type: image/png\r\n\r\nPNG';
+    // The file: the first bytes of a PNG picture.
+    const png = "\x89PNG\r\n\x1a\n";
+    const part = `Content-Disposition: form-data; name=""; filename="a.png"\r\nContent-Type: image/png\r\n\r\n${png}`;
     const cases = [
       ["multipart/form-data", `--b\r\n${part}\r\n--b--\r\n`],                              // no boundary parameter
       ["multipart/form-data; boundary=b", `--b\r\n${part}\r\n`],                            // never closed
@@ -210,7 +213,7 @@ describe("request bodies", () => {
     const good = await send("multipart/form-data; boundary=b", `preamble\r\n--b\r\nContent-Disposition: form-data; name="cacheControl"\r\n\r\n60\r\n--b\r\n${part}\r\n--b--\r\nepilogue`);
     assert.equal(good.status, 200, await good.text());
     const got = await fetch(`${base}/storage/v1/object/public/recipe-images/${path}`);
-    assert.equal(await got.text(), "PNG");
+    assert.deepEqual(Buffer.from(await got.arrayBuffer()), Buffer.from(png, "latin1"));
     assert.equal(got.headers.get("cache-control"), "max-age=60");
   });
 });

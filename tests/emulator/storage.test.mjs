@@ -5,6 +5,9 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { api, sharedEmulator, newMember, upload, startEmulator, emulatorBinary, TINY_PNG, PUBLISHABLE_KEY } from "./helpers.mjs";
 
+// A file of `size` bytes that begins as a JPEG picture does.
+const jpegOfSize = (size) => Buffer.concat([Buffer.from([0xff, 0xd8, 0xff]), Buffer.alloc(size - 3, 1)]);
+
 let base, m, other;
 before(async () => {
   base = (await sharedEmulator()).url;
@@ -58,7 +61,7 @@ describe("uploads", () => {
       assert.equal(got.status, 404);
     }
     // Just at the limit is fine.
-    const ok = await upload(base, { bucket: "avatars", path: `${m.id}/avatar.jpg`, token: m.token, bytes: Buffer.alloc(5 * 1024 * 1024, 1), type: "image/jpeg", upsert: true });
+    const ok = await upload(base, { bucket: "avatars", path: `${m.id}/avatar.jpg`, token: m.token, bytes: jpegOfSize(5 * 1024 * 1024), type: "image/jpeg", upsert: true });
     assert.equal(ok.status, 200, ok.text);
   });
 

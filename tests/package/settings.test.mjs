@@ -64,8 +64,9 @@ describe("accepted", { concurrency: 4 }, () => {
   // origin: the content policy's backend source; localNetworking: whether
   // the macOS bundle gets the transport exception for local networking.
   const rows = [
-    ["a publishable key for a hosted project", {}, "https://*.supabase.co", false],
-    ["an anon token for a hosted project", { key: token({ ...claims, role: "anon" }) }, "https://*.supabase.co", false],
+    ["a publishable key for a hosted project", {}, HOSTED, false],
+    ["an anon token for a hosted project", { key: token({ ...claims, role: "anon" }) }, HOSTED, false],
+    ["a hosted project on a port of its own", { url: "https://abcdefghijklmnopqrst.supabase.co:8443" }, "https://abcdefghijklmnopqrst.supabase.co:8443", false],
     ["plain http to 127.0.0.1", { url: "http://127.0.0.1:54321" }, "http://127.0.0.1:54321", true],
     ["plain http to another loopback address", { url: "http://127.8.9.10:54321" }, "http://127.8.9.10:54321", true],
     ["plain http to localhost", { url: "http://localhost:54321" }, "http://localhost:54321", true],
