@@ -154,7 +154,7 @@ describe("another page", () => {
     screen.getByTestId("recipe-grid").style.scrollMarginTop = "80px";
     listTopAt(top);
     await goToPage(user, 2);
-    await user.click(screen.getByRole("button", { name: "Zur nächsten Seite" }));
+    await user.click(screen.getByRole("button", { name: "Weiter" }));
     expect(currentPage()).toBe("3");
     if (brought) {
       expect(scrolled).toHaveBeenCalledTimes(2);

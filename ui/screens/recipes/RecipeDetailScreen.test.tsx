@@ -524,7 +524,7 @@ describe("cooking plan and printing", () => {
     renderAt("/recipes/r1");
     await detail();
     const planned = () => screen.queryByTestId("planned-servings")?.textContent ?? null;
-    expect(screen.getByRole("button", { name: "Portionen direkt eingeben" }).textContent).toBe("8");
+    expect(screen.getByRole("button", { name: /^Portionen direkt eingeben: / }).textContent).toBe("8");
     expect(amounts()).toEqual(["500|g|Mehl", "6|Stk|Eier", "||Salz"]);
     expect(planned()).toBe("Im Kochplan: 8 Portionen");
 
@@ -542,7 +542,7 @@ describe("cooking plan and printing", () => {
     serve();
     renderAt("/recipes/r1");
     await detail();
-    expect(screen.getByRole("button", { name: "Portionen direkt eingeben" }).textContent).toBe("4");
+    expect(screen.getByRole("button", { name: /^Portionen direkt eingeben: / }).textContent).toBe("4");
     expect(screen.queryByTestId("planned-servings")).toBeNull();
   });
 
