@@ -5,7 +5,7 @@ import { afterAll, afterEach, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
 import { startEmulator, type StartedEmulator } from "../emulator/helpers.mjs";
-import { ANNA, STRONG_PASSWORD, disposeClients, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
+import { ANNA, STRONG_PASSWORD, disposeClients, liveClient, newMember, uniqueEmail, needs } from "./helpers";
 
 afterEach(disposeClients);
 
@@ -14,7 +14,9 @@ function storedSession(storage: { getItem(key: string): string | null }, key: st
   return raw === null ? null : (JSON.parse(raw) as Session);
 }
 
-describe.skipIf(!hasEmulator)("authentication", () => {
+describe("authentication", () => {
+  needs("emulator");
+
   it("signs a new member up with an immediate session and the metadata", async () => {
     const { client, storage } = liveClient();
     const events: AuthEventName[] = [];
@@ -115,7 +117,8 @@ describe.skipIf(!hasEmulator)("authentication", () => {
 
 // A second emulator whose tokens live 60 s: every session is inside the
 // 90 s margin, so each request renews it first.
-describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("short token lifetime", () => {
+describe("short token lifetime", () => {
+  needs("emulator", "build");
   let emulator: StartedEmulator | null = null;
 
   afterAll(async () => {
