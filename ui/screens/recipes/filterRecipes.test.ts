@@ -52,6 +52,7 @@ describe("filterRecipes", () => {
     ];
     const found = (search: string) => filterRecipes(list, search, null, "newest").map((r) => r.id);
     expect(found("linsen\nsuppe")).toEqual([]);
+    expect(found("linsensuppe")).toEqual([]);
     expect(found("kneten\ndann")).toEqual(["b"]);
     expect(found("kneten")).toEqual(["b"]);
   });
