@@ -9,9 +9,7 @@ export default {
     "ui/screens/recipes/filterRecipes.ts",
     "ui/screens/recipes/pageNumbers.ts",
   ],
-  // Per-test coverage misses the cases of it.each tables (their mutants show
-  // as survived although a case fails on them): every related test runs.
-  coverageAnalysis: "off",
+  coverageAnalysis: "perTest",
   // A shared machine: a few test processes at a time.
   concurrency: 4,
   reporters: ["clear-text", "progress", "json"],
