@@ -194,6 +194,34 @@ TEST(Render, ValuesAreParametersNeverText) {
   EXPECT_NE(q.text.find("AS \"we\"\"ird\""), std::string::npos) << q.text;
 }
 
+TEST(Render, EveryFilterOperatorAsItsCondition) {
+  auto cache = fixture();
+  const std::pair<const char*, const char*> cases[] = {
+      {"eq.1", "\"_t0\".\"title\" = $1"},
+      {"neq.1", "\"_t0\".\"title\" <> $1"},
+      {"gt.1", "\"_t0\".\"title\" > $1"},
+      {"gte.1", "\"_t0\".\"title\" >= $1"},
+      {"lt.1", "\"_t0\".\"title\" < $1"},
+      {"lte.1", "\"_t0\".\"title\" <= $1"},
+      {"like.a*", "\"_t0\".\"title\" LIKE $1"},
+      {"ilike.a*", "\"_t0\".\"title\" ILIKE $1"},
+      {"is.null", "\"_t0\".\"title\" IS NULL"},
+      {"is.not_null", "\"_t0\".\"title\" IS NOT NULL"},
+      {"is.true", "\"_t0\".\"title\" IS TRUE"},
+      {"is.false", "\"_t0\".\"title\" IS FALSE"},
+      {"is.unknown", "\"_t0\".\"title\" IS UNKNOWN"},
+      {"in.(a,b)", "\"_t0\".\"title\" = ANY($1)"},
+      {"in.()", "WHERE false"},
+      {"not.eq.1", "NOT (\"_t0\".\"title\" = $1)"},
+      {"not.is.null", "NOT (\"_t0\".\"title\" IS NULL)"},
+      {"not.in.()", "NOT (false)"},
+  };
+  for (auto [filter, condition] : cases) {
+    auto q = renderRead(planRead(req({{"select", "id"}, {"title", filter}}), "recipes", cache));
+    EXPECT_NE(q.text.find(condition), std::string::npos) << filter << ": " << q.text;
+  }
+}
+
 TEST(Render, ReadShape) {
   auto cache = fixture();
   auto plan = planRead(req({{"select", "id,category:categories(name),ingredients(name)"},

@@ -83,6 +83,45 @@ TEST(FilterParser, OperatorsValuesAndPaths) {
   EXPECT_EQ(parseFilter("id", "in.()").values.size(), 0u);
 }
 
+TEST(FilterParser, EveryOperatorByItsNamePlainAndNegated) {
+  const std::pair<const char*, FilterOp> ops[] = {
+      {"eq", FilterOp::Eq},     {"neq", FilterOp::Neq},     {"gt", FilterOp::Gt}, {"gte", FilterOp::Gte},
+      {"lt", FilterOp::Lt},     {"lte", FilterOp::Lte},     {"like", FilterOp::Like},
+      {"ilike", FilterOp::Ilike}, {"is", FilterOp::Is},     {"in", FilterOp::In}};
+  for (auto [name, op] : ops) {
+    for (bool negate : {false, true}) {
+      const std::string arg = op == FilterOp::In ? "(x)" : op == FilterOp::Is ? "null" : "x";
+      const std::string value = std::string(negate ? "not." : "") + name + "." + arg;
+      auto f = parseFilter("c", value);
+      EXPECT_EQ(f.op, op) << value;
+      EXPECT_EQ(f.negate, negate) << value;
+    }
+  }
+  for (const char* v : {"null", "not_null", "true", "false", "unknown", "NULL"})
+    EXPECT_EQ(parseFilter("c", std::string("is.") + v).op, FilterOp::Is) << v;
+}
+
+TEST(FilterParser, AQuotedColumnNameKeepsItsDots) {
+  auto f = parseFilter("\"a.b\"", "eq.1");
+  EXPECT_TRUE(f.path.empty());
+  EXPECT_EQ(f.column, "a.b");
+  f = parseFilter("steps.\"x.y\"", "eq.1");
+  EXPECT_EQ(f.path, std::vector<std::string>{"steps"});
+  EXPECT_EQ(f.column, "x.y");
+}
+
+TEST(SelectParser, EmbeddingGoesThirtyTwoLevelsDeep) {
+  auto select = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "a(";
+    s += "b";
+    s += std::string(levels, ')');
+    return s;
+  };
+  EXPECT_NO_THROW(parseSelect(select(32)));
+  EXPECT_THROW(parseSelect(select(33)), kg::ApiError);
+}
+
 TEST(FilterParser, RefusesUnknownOperatorsAndBadLists) {
   for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{
            {"id", "equals.1"}, {"id", "1"}, {"id", "in.a,b"}, {"id", "in.(\"a)"}, {"id", "is.maybe"},
@@ -99,6 +138,12 @@ TEST(OrderParser, DirectionsAndNulls) {
   EXPECT_FALSE(o[1].nullsFirst.has_value());
   ASSERT_TRUE(o[2].nullsFirst.has_value());
   EXPECT_FALSE(*o[2].nullsFirst);
+  EXPECT_FALSE(o[2].desc);
+  o = parseOrder("name.desc.nullsfirst,title.asc");
+  ASSERT_EQ(o.size(), 2u);
+  ASSERT_TRUE(o[0].nullsFirst.has_value());
+  EXPECT_TRUE(*o[0].nullsFirst);
+  EXPECT_FALSE(o[1].desc);
   EXPECT_THROW(parseOrder("name.sideways"), kg::ApiError);
   EXPECT_THROW(parseOrder("a,,b"), kg::ApiError);
 }

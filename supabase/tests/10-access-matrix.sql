@@ -1,5 +1,7 @@
 -- Who may do what: every table, view, function and both picture buckets,
--- read, insert, update and delete, for a visitor and two members A and B.
+-- read, insert, update and delete, for a visitor and two members A and B;
+-- then every column of every table read alone, and every bucket for each
+-- operation the storage policies decide.
 -- One row per statement, with the expected outcome for each caller
 -- (tests.outcome in helpers/callers.psql). Statements are written from A's
 -- side: "{A}" is member A, "{me}" the caller.
@@ -132,13 +134,149 @@ insert into matrix (what, stmt, visitor, a, b, prep) values
 ('change users', 'update auth.users set email = ''x@test.invalid''', 'denied', 'denied', 'denied', null),
 ('delete users', 'delete from auth.users', 'denied', 'denied', 'denied', null);
 
-select plan((select count(*)::integer * 3 from matrix));
+-- Columns: which columns of each table a visitor and a member may read at
+-- all ('{*}': every column, '{}': none); rows are the policies' business.
+-- Every column of every table and view of these schemas is probed by
+-- itself, so a grant of one more column shows up as well as a lost one.
+create temporary table readable_columns (tbl text primary key, visitor text[] not null, member text[] not null);
+insert into readable_columns values
+  ('public.morvent_families', '{*}', '{*}'),
+  ('public.categories', '{*}', '{*}'),
+  ('public.invitation_codes', '{id,code,is_active}', '{id,code,is_active}'),
+  ('public.profiles', '{id,display_name,avatar_path}', '{*}'),
+  ('public.recipes', '{*}', '{*}'),
+  ('public.ingredients', '{*}', '{*}'),
+  ('public.steps', '{*}', '{*}'),
+  ('public.recipe_tags', '{*}', '{*}'),
+  ('public.recipe_utensils', '{*}', '{*}'),
+  ('public.recipe_favorite_counts', '{*}', '{*}'),
+  ('public.favorites', '{}', '{*}'),
+  ('public.comments', '{}', '{*}'),
+  ('storage.buckets', '{*}', '{*}'),
+  ('storage.objects', '{*}', '{*}'),
+  ('auth.users', '{}', '{}'),
+  ('auth.identities', '{}', '{}'),
+  ('auth.sessions', '{}', '{}'),
+  ('auth.refresh_tokens', '{}', '{}');
+
+create temporary table probed_columns as
+select n.nspname || '.' || c.relname as tbl, a.attname::text as col,
+       format('select %I from %I.%I limit 1', a.attname, n.nspname, c.relname) as stmt,
+       c.oid, a.attnum
+from pg_class c
+join pg_namespace n on n.oid = c.relnamespace
+join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+where n.nspname in ('public', 'storage', 'auth') and c.relkind in ('r', 'p', 'v', 'm', 'f')
+  -- the test tool's own views
+  and not exists (select from pg_depend d where d.classid = 'pg_class'::regclass and d.objid = c.oid and d.deptype = 'e');
+
+-- Storage: every bucket for every operation the policies decide, each on
+-- member A's own object <A>/probe.png of that bucket, from A's side.
+create temporary table bucket_matrix (
+  seq serial,
+  bucket text not null,
+  what text not null,
+  stmt text not null,
+  visitor text not null,
+  a text not null,
+  b text not null
+);
+insert into bucket_matrix (bucket, what, stmt, visitor, a, b)
+select e.bucket, o.what, replace(o.stmt, '{bucket}', e.bucket), e.visitor, e.a, e.b
+from (values
+  ('read', 'select * from storage.objects where bucket_id = ''{bucket}'' and name = ''{A}/probe.png'''),
+  ('upload', 'insert into storage.objects (bucket_id, name, owner) values (''{bucket}'', ''{A}/neu.png'', ''{me}'')'),
+  ('overwrite', 'update storage.objects set metadata = ''{}'', updated_at = now() where bucket_id = ''{bucket}'' and name = ''{A}/probe.png'''),
+  ('remove', 'delete from storage.objects where bucket_id = ''{bucket}'' and name = ''{A}/probe.png''')
+) as o(what, stmt)
+join (values
+  ('recipe-images', 'read', 'none', 'rows', 'none'),
+  ('recipe-images', 'upload', 'denied', 'rows', 'denied'),
+  ('recipe-images', 'overwrite', 'none', 'none', 'none'),
+  ('recipe-images', 'remove', 'none', 'rows', 'none'),
+  ('avatars', 'read', 'none', 'rows', 'none'),
+  ('avatars', 'upload', 'denied', 'rows', 'denied'),
+  ('avatars', 'overwrite', 'none', 'rows', 'none'),
+  ('avatars', 'remove', 'none', 'rows', 'none'),
+  ('private-test', 'read', 'none', 'none', 'none'),
+  ('private-test', 'upload', 'denied', 'denied', 'denied'),
+  ('private-test', 'overwrite', 'none', 'none', 'none'),
+  ('private-test', 'remove', 'none', 'none', 'none')
+) as e(bucket, what, visitor, a, b) using (what)
+order by e.bucket, o.what;
+
+insert into storage.objects (bucket_id, name, owner, owner_id, metadata)
+select b.id, tests.id('A') || '/probe.png', tests.id('A'), tests.id('A')::text, '{"mimetype": "image/png"}'
+from storage.buckets b;
+
+-- Each storage policy on its own, on every bucket: a policy's condition
+-- evaluated for A's own object of each bucket, by A and by B. The combined
+-- outcomes above can hide one policy behind another (a removal also needs
+-- the reading policy), so a condition lost from one policy shows only here.
+create temporary table policy_probe as
+select * from storage.objects where name = tests.id('A') || '/probe.png';
+grant select on policy_probe to anon, authenticated;
+
+create temporary table policy_matrix (policy text not null, clause text not null, buckets text[] not null, primary key (policy, clause));
+insert into policy_matrix values
+  ('Members read their own pictures', 'using', '{recipe-images,avatars}'),
+  ('Members upload into their own folder', 'with check', '{recipe-images,avatars}'),
+  ('Members overwrite their own profile picture', 'using', '{avatars}'),
+  ('Members overwrite their own profile picture', 'with check', '{avatars}'),
+  ('Members remove their own pictures', 'using', '{recipe-images,avatars}');
+
+create temporary table policy_clauses as
+select p.policyname::text as policy, c.clause, c.expr
+from pg_policies p
+cross join lateral (values ('using', p.qual), ('with check', p.with_check)) as c(clause, expr)
+where p.schemaname = 'storage' and p.tablename = 'objects' and c.expr is not null;
+
+select plan((select count(*)::integer * 3 from matrix)
+            + (select count(*)::integer * 2 from probed_columns) + 1
+            + (select count(*)::integer * 3 from bucket_matrix) + 1
+            + (select count(*)::integer * 2 from policy_clauses cross join storage.buckets) + 1);
 
 select is(tests.outcome(c.caller, m.stmt, m.prep), c.expected,
           format('%s: %s', c.caller, m.what))
 from matrix m
 cross join lateral (values ('visitor', m.visitor), ('A', m.a), ('B', m.b)) as c(caller, expected)
 order by m.seq, c.caller <> 'visitor', c.caller;
+
+select is(array(select distinct tbl from probed_columns except select tbl from readable_columns order by 1),
+          '{}'::text[], 'every table and view has its readable columns listed');
+
+select is(case when o in ('rows', 'none') then 'readable' else o end,
+          case when '*' = any(r.allowed) or p.col = any(r.allowed) then 'readable' else 'denied' end,
+          format('%s: read %s.%s', c.caller, p.tbl, p.col))
+from probed_columns p
+cross join (values ('visitor'), ('A')) as c(caller)
+left join readable_columns rc on rc.tbl = p.tbl
+cross join lateral (select case c.caller when 'visitor' then rc.visitor else rc.member end as allowed) as r
+cross join lateral tests.outcome(c.caller, p.stmt) as o
+order by p.oid, p.attnum, c.caller <> 'visitor';
+
+select is(array(select id from storage.buckets order by 1),
+          array(select distinct bucket from bucket_matrix order by 1),
+          'every bucket has its storage rows listed');
+
+select is(tests.outcome(c.caller, m.stmt), c.expected,
+          format('%s: %s in %s', c.caller, m.what, m.bucket))
+from bucket_matrix m
+cross join lateral (values ('visitor', m.visitor), ('A', m.a), ('B', m.b)) as c(caller, expected)
+order by m.seq, c.caller <> 'visitor', c.caller;
+
+select is(array(select policy || ' (' || clause || ')' from policy_clauses order by 1),
+          array(select policy || ' (' || clause || ')' from policy_matrix order by 1),
+          'every storage policy has its buckets listed');
+
+select is(tests.run_as(c.caller, format('select coalesce((%s), false) from pg_temp.policy_probe where bucket_id = %L', pc.expr, b.id)),
+          (c.caller = 'A' and b.id = any(pm.buckets))::text,
+          format('%s: %s (%s) in %s', c.caller, pc.policy, pc.clause, b.id))
+from policy_clauses pc
+left join policy_matrix pm using (policy, clause)
+cross join storage.buckets b
+cross join (values ('A'), ('B')) as c(caller)
+order by pc.policy, pc.clause, b.id, c.caller;
 
 select * from finish();
 rollback;

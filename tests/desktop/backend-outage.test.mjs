@@ -49,15 +49,17 @@ describe("with the backend gone from the start", () => {
     const state = await waitForPage(app, { loading: false, header: true, route: "/" }, "the frame after the start-up wait",
       { timeout: 30000 });
     assert.equal(state.signIn, true);
-    await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="browser-empty"]'))`),
+    const empty = await waitFor(() => app.execute(`return document.querySelector('[data-testid="browser-empty"]')?.textContent`),
       { what: "the empty list" });
+    assert.equal(empty, "Keine Rezepte gefunden.");
     assert.equal(await recipeCards(), 0);
   });
 
   test("a recipe shows its not-found state and signing in says why it failed", async () => {
     await load(app, "/recipes/1");
-    await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="recipe-not-found"]'))`),
+    const notFound = await waitFor(() => app.execute(`return document.querySelector('[data-testid="recipe-not-found"]')?.textContent`),
       { what: "the not-found state" });
+    assert.equal(notFound, "Rezept nicht gefunden.");
     assert.equal((await pageState(app)).header, true);
     await load(app, "/");
     await waitForPage(app, { route: "/", header: true }, "the list again");
@@ -70,7 +72,7 @@ describe("with the backend gone from the start", () => {
       const s = await pageState(app);
       return s.toasts.length > 0 && s;
     }, { what: "an error notification" });
-    assert.equal(state.toasts.length, 1, `one error notification: ${JSON.stringify(state.toasts)}`);
+    assert.deepEqual(state.toasts, ["Anmeldung fehlgeschlagen. Bitte versuche es erneut."]);
     assert.equal(state.path, "/login");
     assert.equal(state.loginForm, true, "the form stays, with what was typed");
     assert.equal(await app.execute(`return document.querySelector("#email").value`), DEMO_MEMBERS.anna.email);
@@ -93,8 +95,9 @@ describe("when the backend returns", { timeout: 300000 }, () => {
       { timeout: 30000 });
     // The list read before is kept on the device and shown under the offline notice.
     await waitFor(async () => (await recipeCards()) > 0, { what: "the list kept on the device" });
-    await waitFor(() => app.execute(`return Boolean(document.querySelector('[data-testid="offline-banner"]'))`),
+    const notice = await waitFor(() => app.execute(`return document.querySelector('[data-testid="offline-banner"]')?.textContent`),
       { what: "the offline notice" });
+    assert.equal(notice, "Du bist offline");
 
     await backendUp();
     await load(app, "/");

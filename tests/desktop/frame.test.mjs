@@ -10,7 +10,7 @@ import {
 } from "./webdriver.mjs";
 import {
   appForBlock, ORIGIN, DEMO_MEMBERS, pageState as state, waitForPage as waitForState, load, signInThroughForm,
-  openUserMenu, clickMenuEntry, saveScreenshot as saveWindow,
+  openUserMenu, clickMenuEntry, saveScreenshot as saveWindow, recordKeys, waitForKey,
 } from "./interface.mjs";
 
 const ANNA = DEMO_MEMBERS.anna;
@@ -132,8 +132,11 @@ describe("visitor", () => {
 
   test("Ctrl+N does nothing for a visitor", async () => {
     const [window] = await findWindows(display);
+    await recordKeys(app);
     await sendKeys(display, window, "ctrl+n");
-    await sleep(500);
+    // The key reached the page, whose shortcut acts on it at once.
+    await waitForKey(app, "ctrl+n");
+    await sleep(300);
     const s = await state(app);
     assert.equal(s.path, "/");
   });
@@ -206,9 +209,13 @@ describe("member", () => {
     const [window] = await findWindows(display);
     await sendKeys(display, window, "ctrl+n");
     await waitForState(app, { path: "/recipes/new", route: "/recipes/new" }, "the editor after Ctrl+N");
+    const focused = await app.execute("return document.activeElement === document.body ? 'body' : document.activeElement.outerHTML");
+    await recordKeys(app);
     await sendKeys(display, window, "ctrl+f");
+    await waitForKey(app, "ctrl+f");
     await sleep(300);
     assert.equal((await state(app)).path, "/recipes/new");
+    assert.equal(await app.execute("return document.activeElement === document.body ? 'body' : document.activeElement.outerHTML"), focused);
   });
 
   test("Ctrl+F puts the cursor into the screen's search field, also from another field", async () => {
@@ -221,10 +228,13 @@ describe("member", () => {
     await sendKeys(display, window, "ctrl+f");
     await waitFor(async () => (await app.execute("return document.activeElement.id")) === "search-field",
       { timeout: 3000, what: "the focus in the search field" });
-    // With the focus in the search field, Ctrl+N still opens the editor (the one shown).
+    // With the focus in the search field, Ctrl+N goes to the menu's "Neues Rezept"
+    // (menu.test.mjs shows it opening the editor from the browser's field); here,
+    // on the editor already, the field keeps the focus.
     await sendKeys(display, window, "ctrl+n");
-    await sleep(500);
+    await sleep(300);
     assert.equal((await state(app)).path, "/recipes/new");
+    assert.equal(await app.execute("return document.activeElement.id"), "search-field");
     await app.execute(`document.getElementById("other-field").remove(); document.getElementById("search-field").remove();`);
   });
 

@@ -99,10 +99,14 @@ describe("info screen", () => {
     await clickWithModifier(app, await app.find('[data-test-row="4"]'), "alt");
     await app.mouseClick('[data-test-row="5"]', { button: 3 });
     await sleep(1000); // anything opened by mistake would arrive meanwhile
-    assert.deepEqual(openedSince(before), []);
+    // The control: a plain click on a link after them does reach the handler.
+    await clickWithModifier(app, await app.find('[data-test-row="0"]'));
+    await waitFor(() => openedSince(before).length > 0, { what: "the control click in the default handler" });
+    assert.deepEqual(openedSince(before), [LINKS[0].href]);
     assert.deepEqual(await app.execute("return window.__clicks"), [
       { href: LINKS[3].href, taken: false },
       { href: LINKS[4].href, taken: false },
+      { href: LINKS[0].href, taken: true },
     ]);
     assert.equal(await app.url(), `${ORIGIN}/info`);
     assert.equal((await app.windowHandles()).length, 1);

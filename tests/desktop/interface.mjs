@@ -117,6 +117,29 @@ export async function sendKeysTo(app, css, text) {
 export const KEY = { enter: "\uE007", escape: "\uE00C", tab: "\uE004", backspace: "\uE003" };
 
 /**
+ * Records from now on every key press that reaches the page, before its
+ * own handlers see it, as "ctrl+n", "ctrl+shift+z", "a". With it a check
+ * that a key changed nothing first sees that the key did arrive.
+ */
+export async function recordKeys(app) {
+  await app.execute(`
+    window.__keysSeen = [];
+    if (!window.__keysRecorder) {
+      window.__keysRecorder = (e) => {
+        const mods = ["ctrl", "meta", "alt", "shift"].filter((m) => e[m + "Key"] && e.key.toLowerCase() !== (m === "ctrl" ? "control" : m));
+        window.__keysSeen?.push([...mods, e.key.toLowerCase()].join("+"));
+      };
+      addEventListener("keydown", window.__keysRecorder, true);
+    }`);
+}
+
+/** Waits until the page has received the key press `combo` (as recordKeys writes it). */
+export function waitForKey(app, combo, timeout = 5000) {
+  return waitFor(async () => (await app.execute("return window.__keysSeen ?? []")).includes(combo),
+    { what: `the key press ${combo} to reach the page`, timeout });
+}
+
+/**
  * Chooses files in a file input as the native chooser would: WebKit's
  * automation fills the input from paths sent as keys, and the page gets its
  * change event. The input may be hidden behind a button.

@@ -11,7 +11,7 @@ import {
   BUILD, startDisplay, startApp, spawnApp, findWindows, sendKeys, requestClose, watchWindowMaps, newDataHome,
   waitFor, waitForWindow, exitWithin, sleep,
 } from "./webdriver.mjs";
-import { appForBlock } from "./interface.mjs";
+import { appForBlock, recordKeys, waitForKey } from "./interface.mjs";
 
 let display;
 before(async () => {
@@ -109,7 +109,11 @@ describe("window and page", () => {
     const [window] = await findWindows(display);
     const width = () => app.execute("return [innerWidth, devicePixelRatio]");
     const before = await width();
-    for (const keys of ["ctrl+plus", "ctrl+equal", "ctrl+minus"]) await sendKeys(display, window, keys);
+    await recordKeys(app);
+    for (const [keys, seen] of [["ctrl+plus", "ctrl+shift++"], ["ctrl+equal", "ctrl+="], ["ctrl+minus", "ctrl+-"]]) {
+      await sendKeys(display, window, keys);
+      await waitForKey(app, seen);
+    }
     await sleep(300);
     assert.deepEqual(await width(), before);
   });
@@ -200,6 +204,7 @@ describe("start-up failures", () => {
       await watch.ready;
       const app = spawnApp({ display, args });
       const exit = await exitWithin(app, 20000);
+      await watch.probe();
       const maps = await watch.stop();
       assert.deepEqual(exit, { code: 101, signal: null });
       const lines = app.stderr().split("\n").filter(Boolean);

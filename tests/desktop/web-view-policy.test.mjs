@@ -65,6 +65,23 @@ async function removeAdded() {
   await app.execute(`document.querySelectorAll("body > div[style*='2147483647']").forEach((e) => e.remove())`);
 }
 
+/**
+ * The positive control of a check that nothing left the app: a plain link
+ * clicked after the attempt does reach the default handler, so the
+ * recorder is listening and the attempt before it has been decided.
+ * Returns what was opened since `before`, the control's address last.
+ */
+async function openedAfterControl(before) {
+  const control = foreign(`/control-${before}`);
+  await addElement(`<a id="control" href="${control}">control</a>`);
+  await app.click(await app.find("#control"));
+  await waitFor(() => recorder.opened().slice(before).includes(control), { what: "the control link in the default handler" });
+  await removeAdded();
+  const opened = recorder.opened().slice(before);
+  assert.equal(opened.at(-1), control);
+  return opened.slice(0, -1);
+}
+
 describe("navigations", () => {
   test("a plain link to a web page, clicked, opens in the default browser and the app stays", async () => {
     const mark = await markDocument();
@@ -108,7 +125,7 @@ describe("navigations", () => {
       const before = recorder.opened().length;
       await app.execute(script, path && foreign(path));
       await assertStillTheApp(mark, what);
-      assert.deepEqual(recorder.opened().slice(before), [], `${what}: nothing opened outside`);
+      assert.deepEqual(await openedAfterControl(before), [], `${what}: nothing opened outside`);
       assert.deepEqual(requests, [], `${what}: the view asked the foreign site for nothing`);
       assert.equal(await app.execute(`return document.querySelector("#foreign")`), null);
     });
@@ -116,11 +133,13 @@ describe("navigations", () => {
 
   test("a form the user submits goes nowhere", async () => {
     const mark = await markDocument();
+    const before = recorder.opened().length;
     await addElement(`<form method="post" action="${foreign("/clicked-form")}"><button id="send">senden</button></form>`);
     await app.click(await app.find("#send"));
     await assertStillTheApp(mark, "submitted form");
-    assert.deepEqual(requests, []);
     await removeAdded();
+    assert.deepEqual(await openedAfterControl(before), []);
+    assert.deepEqual(requests, []);
   });
 
   test("the app's own routes still load", async () => {
@@ -169,7 +188,7 @@ describe("what a page cannot do", () => {
     await app.execute(`try { window.webkit.messageHandlers.kellenglanz.postMessage({ origin: "kellenglanz://app",
       body: JSON.stringify({ cmd: "open_url", url: "https://example.org/forged" }) }) } catch (e) {}`);
     await sleep(1000);
-    assert.deepEqual(recorder.opened().slice(before), []);
+    assert.deepEqual(await openedAfterControl(before), []);
   });
 
   test("a download link saves nothing", async () => {

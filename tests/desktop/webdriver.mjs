@@ -351,11 +351,18 @@ export async function exitWithin(app, ms = 10000) {
   return exit;
 }
 
-/** Sends keys (xdotool syntax, e.g. "ctrl+q") to a window after focusing it. */
+/**
+ * Sends keys (xdotool syntax, e.g. "ctrl+q") to a window after focusing it.
+ * Fails when xdotool does: a window that is gone, or a key name it does not
+ * know (which it only warns about).
+ */
 export async function sendKeys(display, window, keys) {
   const env = { ...process.env, DISPLAY: display.display ?? display };
-  await run("xdotool", ["windowfocus", "--sync", window], env);
-  await run("xdotool", ["key", keys], env);
+  for (const args of [["windowfocus", "--sync", window], ["key", keys]]) {
+    const r = await run("xdotool", args, env);
+    if (r.code !== 0 || /No such key name/.test(r.stderr))
+      throw new Error(`xdotool ${args.join(" ")} failed (status ${r.code}): ${r.stderr.trim()}`);
+  }
 }
 
 /** Asks a window to close as a window manager's close button would. */
@@ -364,25 +371,55 @@ export async function requestClose(display, window) {
 }
 
 /**
- * Watches `display` for windows being mapped (shown). Returns { ready, stop() };
- * stop resolves to the number of ordinary windows mapped meanwhile. GTK's
- * 1 x 1 off-screen helper windows (override-redirect) do not count.
+ * Watches `display` for windows being mapped (shown). Returns
+ * { ready, probe(), stop() }: ready resolves once the watch has seen an
+ * event of its own (a property it sets on the root window), so that nothing
+ * mapped after it is missed; probe shows a throw-away window and waits
+ * until the watch has seen it, which proves the watch would have seen
+ * another; stop resolves to the number of ordinary windows mapped
+ * meanwhile, probes not counted. GTK's 1 x 1 off-screen helper windows
+ * (override-redirect) do not count.
  */
 export function watchWindowMaps(display) {
-  const child = spawn("xev", ["-root", "-event", "substructure"], {
-    env: { ...process.env, DISPLAY: display.display ?? display },
+  const env = { ...process.env, DISPLAY: display.display ?? display };
+  const child = spawn("xev", ["-root", "-event", "substructure", "-event", "property"], {
+    env,
     stdio: ["ignore", "pipe", "ignore"],
   });
   let out = "";
   child.stdout.on("data", (d) => (out += d));
-  const ready = sleep(300);
+  const alive = () => {
+    if (child.exitCode !== null) throw new Error(`xev ended early (${child.exitCode})`);
+  };
+  const maps = () => out.split(/\n\s*\n/).filter((e) => e.startsWith("MapNotify") && /override NO/.test(e)).length;
+  let probes = 0;
+  const mark = `_KG_WATCH_${child.pid}`;
+  const ready = waitFor(async () => {
+    alive();
+    if (out.includes(`(${mark})`)) return true;
+    await run("xprop", ["-root", "-f", mark, "8s", "-set", mark, "1"], env);
+    return out.includes(`(${mark})`);
+  }, { what: "the window watch to be ready", interval: 50 });
   return {
     ready,
+    async probe() {
+      const before = maps();
+      const window = spawn("xmessage", ["kellenglanz test probe"], { env, stdio: "ignore" });
+      try {
+        await waitFor(() => {
+          alive();
+          return maps() > before;
+        }, { what: "the window watch to see a probe window" });
+        probes++;
+      } finally {
+        await stopChild(window);
+      }
+    },
     async stop() {
       await sleep(200);
-      if (child.exitCode !== null) throw new Error(`xev ended early (${child.exitCode})`);
+      alive();
       await stopChild(child);
-      return out.split(/\n\s*\n/).filter((e) => e.startsWith("MapNotify") && /override NO/.test(e)).length;
+      return maps() - probes;
     },
   };
 }

@@ -333,8 +333,9 @@ describe("database logins", () => {
   });
 });
 
-describe("started as root", { skip: process.getuid?.() !== 0 && "needs root" }, () => {
+describe("started as root", () => {
   it("leaves closed parent folders as they are and names the one in the way", async () => {
+    assert.equal(process.getuid?.(), 0, "this case needs the tests to run as root");
     const closed = mkdtempSync(join(scratch(), "closed-"));
     chmodSync(closed, 0o700);
     const dataDir = join(closed, "data");

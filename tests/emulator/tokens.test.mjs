@@ -38,7 +38,7 @@ describe("keys", () => {
   });
 
   it("the service key grants the service role", async () => {
-    if (!shared.serviceKey) return;
+    assert.ok(shared.serviceKey, `the service key ${shared.dataDir}/keys/service_key cannot be read`);
     const r = await fetch(`${shared.url}/rest/v1/favorites?select=id&limit=1`, {
       headers: { apikey: shared.serviceKey, Authorization: `Bearer ${shared.serviceKey}` },
     });

@@ -6,7 +6,7 @@ import { afterAll, afterEach, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { ProfileSelect } from "@ui/backend/selects";
 import { startEmulator, type StartedEmulator } from "../emulator/helpers.mjs";
-import { ANNA, INVITATION_CODE, STRONG_PASSWORD, disposeClients, hasEmulator, liveClient, newMember, uniqueEmail } from "./helpers";
+import { ANNA, INVITATION_CODE, STRONG_PASSWORD, disposeClients, liveClient, newMember, uniqueEmail, needs } from "./helpers";
 
 afterEach(disposeClients);
 
@@ -28,7 +28,9 @@ function mailedCode(email: string): string | null {
   return /^\s+(\d{6})\s*$/m.exec(body)?.[1] ?? null;
 }
 
-describe.skipIf(!hasEmulator)("authentication", () => {
+describe("authentication", () => {
+  needs("emulator");
+
   it("signs a new member up with an immediate session and the metadata", async () => {
     const { client, storage } = liveClient();
     const events: AuthEventName[] = [];
@@ -172,7 +174,8 @@ describe.skipIf(!hasEmulator)("authentication", () => {
 
 // A second emulator whose tokens live 60 s: every session is inside the
 // 90 s margin, so each request renews it first.
-describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("short token lifetime", () => {
+describe("short token lifetime", () => {
+  needs("emulator", "build");
   let emulator: StartedEmulator | null = null;
 
   afterAll(async () => {

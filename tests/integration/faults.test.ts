@@ -8,9 +8,10 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import type { AuthEventName, Session } from "@ui/backend/records";
 import { startEmulator, type StartedEmulator } from "../emulator/helpers.mjs";
-import { ANNA, PUBLISHABLE_KEY, disposeClients, hasEmulator, liveClient } from "./helpers";
+import { ANNA, PUBLISHABLE_KEY, disposeClients, liveClient, needs } from "./helpers";
 
-describe.skipIf(!hasEmulator || !process.env.KG_BUILD)("database outage during a refresh", () => {
+describe("database outage during a refresh", () => {
+  needs("emulator", "build");
   let emulator: StartedEmulator | null = null;
   let pgdata = "";
 

@@ -1,12 +1,42 @@
 // Shared set-up of the integration tests: clients on the real emulator with
 // an in-memory local storage, and throw-away members.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { beforeAll } from "vitest";
 import { createBackendClient, type BackendClient } from "@ui/backend/client";
 import { SessionLock } from "@ui/backend/lock";
 import { createMemoryStorage, type MemoryStorage } from "@ui/backend/testing";
 import { loadBuildSettings } from "@ui/settings/load";
 
 export const EMULATOR_URL = process.env.KG_EMULATOR_URL ?? "";
-export const hasEmulator = EMULATOR_URL !== "";
+
+const PREREQUISITES = {
+  emulator: () => (EMULATOR_URL ? null : "KG_EMULATOR_URL is not set: these tests need the emulator that scripts/test starts"),
+  build: () => (process.env.KG_BUILD ? null : "KG_BUILD is not set: these tests start emulators of the test build"),
+};
+
+/**
+ * Fails every test of the enclosing block with the prerequisite's name when
+ * the run lacks it, instead of leaving them out unseen.
+ */
+export function needs(...what: (keyof typeof PREREQUISITES)[]): void {
+  beforeAll(() => {
+    const missing = what.map((w) => PREREQUISITES[w]()).filter((m) => m !== null);
+    if (missing.length) throw new Error(missing.join("; "));
+  });
+}
+
+/** The service key of the run's emulator, from its data folder (KG_EMULATOR_DATA). */
+export function readServiceKey(): string {
+  const dataDir = process.env.KG_EMULATOR_DATA;
+  if (!dataDir) throw new Error("KG_EMULATOR_DATA is not set: these tests need the service key of the emulator that scripts/test starts");
+  const file = join(dataDir, "keys", "service_key");
+  try {
+    return readFileSync(file, "utf8").trim();
+  } catch (e) {
+    throw new Error(`the service key ${file} cannot be read: ${(e as Error).message}`);
+  }
+}
 
 /** The key the emulator expects (its default unless the build says otherwise). */
 export const PUBLISHABLE_KEY = loadBuildSettings(process.env.KELLENGLANZ_SETTINGS_FILE).publishableKey;

@@ -5,11 +5,12 @@ import type { BackendClient } from "@ui/backend/client";
 import { BackendError } from "@ui/backend/errors";
 import { CommentSelect, ProfileSelect, RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { uploadImageFile } from "@ui/backend/storage";
-import { ANNA, disposeClients, hasEmulator, liveClient, newMember, STRONG_PASSWORD, TINY_PNG } from "./helpers";
+import { ANNA, disposeClients, liveClient, newMember, STRONG_PASSWORD, TINY_PNG, needs } from "./helpers";
 
 afterAll(disposeClients);
 
-describe.skipIf(!hasEmulator)("visitor reads", () => {
+describe("visitor reads", () => {
+  needs("emulator");
   let visitor: BackendClient;
   beforeAll(() => {
     visitor = liveClient().client;
@@ -87,7 +88,8 @@ describe.skipIf(!hasEmulator)("visitor reads", () => {
   });
 });
 
-describe.skipIf(!hasEmulator)("a member's writes", () => {
+describe("a member's writes", () => {
+  needs("emulator");
   let member: Awaited<ReturnType<typeof newMember>>;
   let client: BackendClient;
   let recipeId = "";

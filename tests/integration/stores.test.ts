@@ -1,27 +1,18 @@
 // The four stores on the real emulator, each result read back from the
 // service with the service key or through the public picture addresses.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createMemoryStorage, type MemoryStorage } from "@ui/backend/testing";
 import { createCommentStore } from "@ui/state/comments";
 import { createFavoritesStore } from "@ui/state/favorites";
 import { createRecipeStore, type RecipeFormValues } from "@ui/state/recipes";
 import { createSessionStore, type SessionStoreHook } from "@ui/state/session";
-import { disposeClients, EMULATOR_URL, hasEmulator, INVITATION_CODE, liveClient, STRONG_PASSWORD, TINY_PNG, uniqueEmail } from "./helpers";
+import { disposeClients, EMULATOR_URL, INVITATION_CODE, liveClient, STRONG_PASSWORD, TINY_PNG, uniqueEmail, needs, readServiceKey } from "./helpers";
 
 // The stores' application-wide instances are not used here; each test builds
 // its own stores on a client of its own.
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));
 
-const dataDir = process.env.KG_EMULATOR_DATA ?? "";
-const serviceKey = (() => {
-  try {
-    return dataDir ? readFileSync(join(dataDir, "keys", "service_key"), "utf8").trim() : "";
-  } catch {
-    return "";
-  }
-})();
+let serviceKey = "";
 
 // ---- Reading the service back ---------------------------------------------------------
 
@@ -132,7 +123,11 @@ afterAll(() => {
   disposeClients();
 });
 
-describe.skipIf(!hasEmulator || !serviceKey)("stores on the emulator", () => {
+describe("stores on the emulator", () => {
+  needs("emulator");
+  beforeAll(() => {
+    serviceKey = readServiceKey();
+  });
   let author: Awaited<ReturnType<typeof newMember>>;
   let recipeId = "";
   let firstPhoto = "";

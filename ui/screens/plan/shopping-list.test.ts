@@ -64,6 +64,11 @@ describe("shoppingList", () => {
       want: [["Bund Petersilie"], ["Salz", "2 Prise Salz"]],
     },
     {
+      what: "no amount and an amount without a unit stay two lines, whichever comes first",
+      recipes: [planned("A", 1, 1, [null, null, "Salz"], [2, null, "Eier"]), planned("B", 1, 1, [2, null, "Salz"], [null, null, "Eier"])],
+      want: [["2 Eier", "Eier"], ["Salz", "2 Salz"]],
+    },
+    {
       what: "amounts are scaled to the planned servings before they are added",
       recipes: [planned("A", 4, 16, [250, "g", "Mehl"], [3, "Stk", "Eier"]), planned("B", 4, 6, [250, "g", "Mehl"], [3, "Stk", "Eier"])],
       want: [["16,5 Stk Eier"], ["1,38 kg Mehl"]],

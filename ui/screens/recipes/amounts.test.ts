@@ -85,8 +85,8 @@ describe("formatAmount", () => {
     expect(formatAmount(amount)).toBe(text);
   });
 
-  it("gives no text for no amount", () => {
-    expect(formatAmount(null)).toBeNull();
+  it("gives no text for no amount, nor for one that is no finite number", () => {
+    for (const amount of [null, Number.NaN, Infinity, -Infinity]) expect(formatAmount(amount)).toBeNull();
   });
 });
 
