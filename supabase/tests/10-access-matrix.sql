@@ -142,7 +142,7 @@ create temporary table readable_columns (tbl text primary key, visitor text[] no
 insert into readable_columns values
   ('public.morvent_families', '{*}', '{*}'),
   ('public.categories', '{*}', '{*}'),
-  ('public.invitation_codes', '{id,code,is_active}', '{id,code,is_active}'),
+  ('public.invitation_codes', '{}', '{}'),
   ('public.profiles', '{id,display_name,avatar_path}', '{*}'),
   ('public.recipes', '{*}', '{*}'),
   ('public.ingredients', '{*}', '{*}'),
