@@ -13,6 +13,7 @@ struct Options {
   bool reset = false;
   long long tokenLifetime = 3600;
   std::string databaseUrl;  // attach to this database instead of starting one
+  std::string postgresBin;  // folder of initdb, postgres, pg_ctl; empty: the newest installed
   std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";
   bool confirmSignups = false;  // true: sign-ups wait for e-mail confirmation
   std::string projectDir;       // repository root (SQL files)
