@@ -112,11 +112,10 @@ On the first start it creates a PostgreSQL cluster in DIR with the newest
 installed server programs (/usr/lib/postgresql/<major>/bin) or those of
 --postgres-bin (as the unprivileged user "postgres", or "nobody", when
 started as root); a cluster is only started again by the major version
-that made it. Then it
-applies in order, each only once: the platform stand-in
-(emulator/platform/platform.sql), every file of supabase/migrations in name
-order (tracked in supabase_migrations.schema_migrations) and
-supabase/seed.sql. Demo pictures are generated for seeded objects without
+that made it. Then it applies in order, each only once: the platform
+stand-in (emulator/platform/platform.sql), every file of
+supabase/migrations in name order (tracked in
+supabase_migrations.schema_migrations) and supabase/seed.sql. Demo pictures are generated for seeded objects without
 bytes. SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
 
 Options:
