@@ -12,8 +12,7 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_FALSE(p.options.confirmSignups);
 
   p = kg::parseOptions({"--data=/d", "--port", "5", "--reset", "--token-lifetime=2", "--confirm-signups",
-                        "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p",
-                        "--postgres-bin", "/usr/lib/postgresql/17/bin"});
+                        "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.dataDir, "/d");
   EXPECT_EQ(p.options.port, 5);
@@ -23,12 +22,15 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_EQ(p.options.databaseUrl, "postgresql:///x");
   EXPECT_EQ(p.options.publishableKey, "k");
   EXPECT_EQ(p.options.projectDir, "/p");
-  EXPECT_EQ(p.options.postgresBin, "/usr/lib/postgresql/17/bin");
   EXPECT_TRUE(p.options.allowedOrigins.empty());
 
   p = kg::parseOptions({"--data", "/d", "--allow-origin", "https://example.org", "--allow-origin=http://10.0.0.2:8080"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.allowedOrigins, (std::vector<std::string>{"https://example.org", "http://10.0.0.2:8080"}));
+
+  p = kg::parseOptions({"--data", "/d", "--postgres-bin", "/usr/lib/postgresql/17/bin"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.postgresBin, "/usr/lib/postgresql/17/bin");
 }
 
 TEST(Options, RefusesBadCommandLines) {
@@ -41,13 +43,13 @@ TEST(Options, RefusesBadCommandLines) {
            {"--data", "/x", "--token-lifetime", "0"},
            {"--data", "/x", "--what"},
            {"--data", "/x", "--publishable-key="},
-           {"--data", "/x", "--postgres-bin="},
-           {"--data", "/x", "--postgres-bin"},
            {"--data", "/x", "--allow-origin"},
            {"--data", "/x", "--allow-origin", "example.org"},
            {"--data", "/x", "--allow-origin", "https://example.org/"},
            {"--data", "/x", "--allow-origin", "https://example.org?x"},
            {"--data", "/x", "--allow-origin", "https://user@example.org"},
+           {"--data", "/x", "--postgres-bin="},
+           {"--data", "/x", "--postgres-bin"},
            {"--data", "/x", "--allow-origin", "*"}}) {
     EXPECT_NE(kg::parseOptions(args).error, "");
   }
