@@ -34,6 +34,19 @@ endfunction()
 set(_kg_id "${KELLENGLANZ_APP_IDENTIFIER}")
 set(_kg_linux "${CMAKE_BINARY_DIR}/linux")
 _kg_xml_escape(KG_MAKER_XML "${KG_MAKER}")
+# The maker in the metainfo: AppStream 1.0 (Debian 13) names it in
+# <developer> and calls <developer_name> deprecated, which AppStream 0.16
+# (Debian 12) does not know yet; the form follows the system's appstreamcli,
+# and the current one is used where there is none.
+string(REGEX REPLACE "\\.[^.]*$" "" _kg_developer_id "${_kg_id}")
+set(KG_DEVELOPER_XML "<developer id=\"${_kg_developer_id}\"><name>${KG_MAKER_XML}</name></developer>")
+find_program(KG_APPSTREAMCLI appstreamcli)
+if(KG_APPSTREAMCLI)
+  execute_process(COMMAND "${KG_APPSTREAMCLI}" --version OUTPUT_VARIABLE _kg_appstream ERROR_QUIET)
+  if(_kg_appstream MATCHES "version: ([0-9]+\\.[0-9]+)" AND CMAKE_MATCH_1 VERSION_LESS 1.0)
+    set(KG_DEVELOPER_XML "<developer_name>${KG_MAKER_XML}</developer_name>")
+  endif()
+endif()
 _kg_xml_escape(KG_HOMEPAGE_XML "${KELLENGLANZ_HOMEPAGE_URL}")
 _kg_xml_escape(KG_FEEDBACK_XML "${KELLENGLANZ_LINK_FEEDBACK}")
 _kg_xml_escape(KG_SCREENSHOT_XML "${KELLENGLANZ_SCREENSHOT_URL}")

@@ -1,5 +1,6 @@
 -- Platform stand-in: the part of the hosted platform that supabase/migrations
--- and supabase/seed.sql rely on, for a plain PostgreSQL 15 database.
+-- and supabase/seed.sql rely on, for a plain PostgreSQL database (15 or
+-- later).
 --
 -- Creates the API roles, the schemas "extensions", "auth" and "storage" with
 -- the tables and helper functions the migrations use, and the default

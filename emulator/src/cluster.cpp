@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -184,11 +185,33 @@ const char* kHbaConf =
 
 }  // namespace
 
-fs::path postgresBinDir() {
-  // pg_config may point at the client's version; prefer a bin dir that has
-  // the server of major version 15.
-  fs::path fallback = KG_POSTGRES_BINDIR_FALLBACK;
-  if (fs::exists(fallback / "postgres")) return fallback;
+namespace {
+
+bool hasServerPrograms(const fs::path& dir) {
+  for (const char* program : {"initdb", "postgres", "pg_ctl"})
+    if (::access((dir / program).c_str(), X_OK) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+fs::path postgresBinDir(const fs::path& libDir) {
+  // The newest LIBDIR/<major>/bin that has the server programs; pg_config
+  // may name the client's version instead, so it only comes second.
+  std::error_code ec;
+  int newest = -1;
+  fs::path found;
+  for (const auto& entry : fs::directory_iterator(libDir, ec)) {
+    const std::string name = entry.path().filename().string();
+    int major = 0;
+    auto [end, err] = std::from_chars(name.data(), name.data() + name.size(), major);
+    if (err != std::errc() || end != name.data() + name.size()) continue;
+    if (major > newest && hasServerPrograms(entry.path() / "bin")) {
+      newest = major;
+      found = entry.path() / "bin";
+    }
+  }
+  if (newest >= 0) return found;
   FILE* f = popen("pg_config --bindir 2>/dev/null", "r");
   if (f) {
     char buf[512] = {0};
@@ -196,17 +219,71 @@ fs::path postgresBinDir() {
     if (fgets(buf, sizeof buf, f)) out = buf;
     pclose(f);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    if (!out.empty() && fs::exists(fs::path(out) / "postgres")) return out;
+    if (!out.empty() && hasServerPrograms(out)) return out;
   }
-  throw std::runtime_error("PostgreSQL 15 server binaries not found (looked in " + fallback.string() +
-                           " and pg_config --bindir)");
+  throw std::runtime_error("PostgreSQL's server programs (initdb, postgres, pg_ctl) not found in " +
+                           (libDir / "<major>/bin").string() +
+                           " or pg_config --bindir; install the distribution's postgresql package or name "
+                           "their folder with --postgres-bin DIR");
 }
+
+int majorOfDataDir(const std::string& pgVersionFile) {
+  int major = 0;
+  auto first = pgVersionFile.data(), last = first + pgVersionFile.size();
+  auto [end, err] = std::from_chars(first, last, major);
+  if (err != std::errc() || end == first) return -1;
+  return major;
+}
+
+int majorOfServerVersion(const std::string& versionLine) {
+  // "postgres (PostgreSQL) 17.6 (Debian 17.6-1)": the major is the number
+  // before the first dot (since version 10).
+  auto at = versionLine.find(") ");
+  if (at == std::string::npos) return -1;
+  return majorOfDataDir(versionLine.substr(at + 2));
+}
+
+namespace {
+
+// The first line `postgres --version` prints, run without a shell.
+int serverMajor(const fs::path& bin) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  const std::string program = (bin / "postgres").string();
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(out[0]);
+    close(out[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    execl(program.c_str(), program.c_str(), "--version", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) line.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return majorOfServerVersion(line.substr(0, line.find('\n')));
+}
+
+}  // namespace
 
 void resetDataDir(const fs::path& dataDir) {
   for (const char* name : {"pgdata", "keys", "run", "postgres.log"}) fs::remove_all(dataDir / name);
 }
 
-Cluster::Cluster(fs::path dataDir) : dataDir_(fs::absolute(std::move(dataDir))) {
+Cluster::Cluster(fs::path dataDir, fs::path binDir)
+    : dataDir_(fs::absolute(std::move(dataDir))), bin_(std::move(binDir)) {
   pgData_ = dataDir_ / "pgdata";
   socketDir_ = dataDir_ / "run";
   logFile_ = dataDir_ / "postgres.log";
@@ -256,6 +333,23 @@ void Cluster::waitForEarlierServer() {
                              std::to_string(other) + " (another emulator on the same data folder?)");
 }
 
+// A cluster only starts with the major version that made it; say so before
+// anything in the data folder is touched.
+void Cluster::requireSameMajor() {
+  std::ifstream in(pgData_ / "PG_VERSION");
+  if (!in) return;
+  std::string made;
+  std::getline(in, made);
+  int madeBy = majorOfDataDir(made);
+  int programs = serverMajor(bin_);
+  if (madeBy < 0 || programs < 0 || madeBy == programs) return;
+  throw std::runtime_error("the database cluster in " + pgData_.string() + " was made by PostgreSQL " +
+                           std::to_string(madeBy) + ", but the server programs in " + bin_.string() +
+                           " are PostgreSQL " + std::to_string(programs) + "; name PostgreSQL " +
+                           std::to_string(madeBy) + "'s with --postgres-bin DIR, or start over with --reset " +
+                           "(which deletes the database)");
+}
+
 pid_t Cluster::spawnServer() {
   return spawn(bin_ / "postgres",
                {"-D", pgData_.string(), "-k", socketDir_.string(), "-p", "5432", "-c", "listen_addresses=",
@@ -288,7 +382,10 @@ void Cluster::waitReady(pid_t pid) {
 }
 
 pg::Target Cluster::start() {
-  bin_ = postgresBinDir();
+  if (bin_.empty()) bin_ = postgresBinDir();
+  else if (!hasServerPrograms(bin_))
+    throw std::runtime_error("--postgres-bin " + bin_.string() + " does not hold initdb, postgres and pg_ctl");
+  requireSameMajor();
   prepareFolders();
   password_ = secrets::loadOrCreate(keysDir_ / "db_postgres", secrets::randomToken(32));
 

@@ -22,7 +22,9 @@ namespace kg {
 // local logins is switched over on its first start.
 class Cluster {
  public:
-  explicit Cluster(std::filesystem::path dataDir);
+  // binDir: the folder of initdb, postgres and pg_ctl; empty: the newest
+  // installed (postgresBinDir).
+  explicit Cluster(std::filesystem::path dataDir, std::filesystem::path binDir = {});
   ~Cluster();
   Cluster(const Cluster&) = delete;
   Cluster& operator=(const Cluster&) = delete;
@@ -45,6 +47,7 @@ class Cluster {
   void watchLoop(std::function<void()> lost);
   void prepareFolders();
   void waitForEarlierServer();
+  void requireSameMajor();
   void requirePasswordLogins(const pg::Target& target);
 
   std::filesystem::path dataDir_, pgData_, socketDir_, logFile_, keysDir_;
@@ -75,8 +78,15 @@ ApiLogins prepareApiLogins(pg::Connection& setup, const pg::Target& server,
 // Removes the data folder's own entries (cluster, keys, logs).
 void resetDataDir(const std::filesystem::path& dataDir);
 
-// Where the PostgreSQL server binaries are.
-std::filesystem::path postgresBinDir();
+// Where the PostgreSQL server programs are: the newest LIBDIR/<major>/bin
+// that has initdb, postgres and pg_ctl, else pg_config's bin folder.
+std::filesystem::path postgresBinDir(const std::filesystem::path& libDir = "/usr/lib/postgresql");
+
+// The major version named by a data folder's PG_VERSION ("17\n") and by
+// `postgres --version` ("postgres (PostgreSQL) 17.6 (Debian 17.6-1)"); -1
+// when there is none.
+int majorOfDataDir(const std::string& pgVersionFile);
+int majorOfServerVersion(const std::string& versionLine);
 
 // Applies what is not applied yet, each in its own transaction: the
 // platform stand-in, the migrations in name order, the seed; then stores

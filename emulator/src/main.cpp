@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
     kg::pg::Target server;
     if (opt.databaseUrl.empty()) {
-      cluster = std::make_unique<kg::Cluster>(dataDir);
+      cluster = std::make_unique<kg::Cluster>(dataDir, opt.postgresBin);
       server = cluster->start();
     } else {
       server = kg::pg::Target::parse(opt.databaseUrl);

@@ -59,6 +59,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (arg == "--data") { if (!next(o.dataDir)) return out; continue; }
     if (arg == "--host") { if (!next(o.host)) return out; continue; }
     if (arg == "--database") { if (!next(o.databaseUrl)) return out; continue; }
+    if (arg == "--postgres-bin") {
+      if (!next(o.postgresBin)) return out;
+      if (o.postgresBin.empty()) { out.error = "--postgres-bin must not be empty"; return out; }
+      continue;
+    }
     if (arg == "--publishable-key") {
       if (!next(o.publishableKey)) return out;
       if (o.publishableKey.empty()) { out.error = "--publishable-key must not be empty"; return out; }
@@ -118,12 +123,14 @@ Serves a local stand-in of the hosted backend on http://HOST:PORT:
                password recovery by e-mailed code (recover, verify)
   /storage/v1  upload, removal and public download of objects
 
-On the first start it creates a PostgreSQL 15 cluster in DIR (as the
-unprivileged user "postgres", or "nobody", when started as root), then
-applies in order, each only once: the platform stand-in
-(emulator/platform/platform.sql), every file of supabase/migrations in name
-order (tracked in supabase_migrations.schema_migrations) and
-supabase/seed.sql. Demo pictures are generated for seeded objects without
+On the first start it creates a PostgreSQL cluster in DIR with the newest
+installed server programs (/usr/lib/postgresql/<major>/bin) or those of
+--postgres-bin (as the unprivileged user "postgres", or "nobody", when
+started as root); a cluster is only started again by the major version
+that made it. Then it applies in order, each only once: the platform
+stand-in (emulator/platform/platform.sql), every file of
+supabase/migrations in name order (tracked in
+supabase_migrations.schema_migrations) and supabase/seed.sql. Demo pictures are generated for seeded objects without
 bytes. SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
 
 Options:
@@ -137,6 +144,8 @@ Options:
   --max-rows N             rows a read returns at most, for the top-level resource and
                            for each embedded list (default 50000)
   --database URL           use this existing PostgreSQL database instead of starting one
+  --postgres-bin DIR       folder of PostgreSQL's initdb, postgres and pg_ctl (default: the
+                           newest /usr/lib/postgresql/<major>/bin that has them)
   --publishable-key KEY    the publishable key clients send (default
                            sb_publishable_kellenglanz_local_development_1)
   --confirm-signups        sign-ups need e-mail confirmation before the first sign-in

@@ -15,6 +15,7 @@ struct Options {
   long long recoveryCodeLifetime = 3600;  // seconds a password recovery code stays valid
   long long maxRows = 50000;  // rows a read returns at most, per resource ([api] max_rows)
   std::string databaseUrl;  // attach to this database instead of starting one
+  std::string postgresBin;  // folder of initdb, postgres, pg_ctl; empty: the newest installed
   std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";
   bool confirmSignups = false;  // true: sign-ups wait for e-mail confirmation
   std::string projectDir;       // repository root (SQL files)

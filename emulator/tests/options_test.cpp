@@ -32,6 +32,10 @@ TEST(Options, DefaultsAndFlags) {
   p = kg::parseOptions({"--data", "/d", "--allow-origin", "https://example.org", "--allow-origin=http://10.0.0.2:8080"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.allowedOrigins, (std::vector<std::string>{"https://example.org", "http://10.0.0.2:8080"}));
+
+  p = kg::parseOptions({"--data", "/d", "--postgres-bin", "/usr/lib/postgresql/17/bin"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.postgresBin, "/usr/lib/postgresql/17/bin");
 }
 
 TEST(Options, RefusesBadCommandLines) {
@@ -52,6 +56,8 @@ TEST(Options, RefusesBadCommandLines) {
            {"--data", "/x", "--allow-origin", "https://example.org/"},
            {"--data", "/x", "--allow-origin", "https://example.org?x"},
            {"--data", "/x", "--allow-origin", "https://user@example.org"},
+           {"--data", "/x", "--postgres-bin="},
+           {"--data", "/x", "--postgres-bin"},
            {"--data", "/x", "--allow-origin", "*"}}) {
     EXPECT_NE(kg::parseOptions(args).error, "");
   }

@@ -3,11 +3,12 @@
 // and a failing migration stops the start without leaving half of it.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { cpSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join, resolve, dirname } from "node:path";
 import { tmpdir } from "node:os";
 import { fileURLToPath } from "node:url";
-import { api, startEmulator, signIn, DEMO } from "./helpers.mjs";
+import { api, emulatorBinary, freePort, startEmulator, signIn, DEMO } from "./helpers.mjs";
 
 const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -80,6 +81,49 @@ describe("lifecycle", () => {
       const r = await api(emu.url, { path: "/rest/v1/half_done", query: [["select", "id"]] });
       assert.equal(r.status, 200);
       assert.deepEqual(r.json, []);
+    } finally {
+      await emu.stop();
+    }
+  });
+
+  it("a cluster made by another PostgreSQL major version is refused in one line and left as it is", async () => {
+    let emu = await startEmulator();
+    const { dataDir, serviceKey } = emu;
+    assert.equal((await emu.stop()).code, 0);
+    const versionFile = join(dataDir, "pgdata", "PG_VERSION");
+    const made = readFileSync(versionFile, "utf8");
+    const other = String(Number(made.trim()) + 1);
+    writeFileSync(versionFile, `${other}\n`);
+    // Every entry of the data folder with its size and modification time.
+    const snapshot = () => {
+      const out = [];
+      const walk = (dir) => {
+        for (const entry of readdirSync(dir, { withFileTypes: true })) {
+          const p = join(dir, entry.name);
+          const st = statSync(p);
+          out.push(`${p} ${st.size} ${st.mtimeMs}`);
+          if (entry.isDirectory()) walk(p);
+        }
+      };
+      walk(dataDir);
+      return out.sort();
+    };
+    const before = snapshot();
+    const run = spawnSync(emulatorBinary, ["--data", dataDir, "--port", String(await freePort())], {
+      encoding: "utf8",
+      timeout: 60_000,
+    });
+    assert.equal(run.status, 1, run.stderr);
+    const lines = run.stderr.split("\n").filter((l) => l.includes(`made by PostgreSQL ${other}`));
+    assert.equal(lines.length, 1, run.stderr);
+    assert.match(lines[0], new RegExp(`the server programs in \\S+ are PostgreSQL ${made.trim()};.*--reset`));
+    assert.deepEqual(snapshot(), before, "the data folder is untouched");
+
+    writeFileSync(versionFile, made);
+    emu = await startEmulator({ dataDir });
+    try {
+      assert.equal(emu.serviceKey, serviceKey, "the keys are kept");
+      await signIn(emu.url, DEMO.anna);
     } finally {
       await emu.stop();
     }

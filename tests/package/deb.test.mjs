@@ -106,8 +106,10 @@ describe("dependencies", () => {
     const field = run("dpkg-deb", ["--field", deb, "Depends"]);
     assert.equal(field.status, 0, field.out);
     const names = field.out.trim().split(/,\s*/).map((d) => d.split(/[\s(]/)[0]);
+    // Debian 13 renamed libraries whose interface changed with 64-bit time
+    // (libgtk-3-0t64); the scan names what this system has.
     for (const runtime of ["libwebkit2gtk-4.1-0", "libjavascriptcoregtk-4.1-0", "libgtk-3-0", "libbrotli1", "libc6"])
-      assert.ok(names.includes(runtime), `${runtime} in ${field.out}`);
+      assert.ok(names.includes(runtime) || names.includes(`${runtime}t64`), `${runtime} in ${field.out}`);
     // Versions come from the libraries' symbols files, which only the
     // derivation from the binary adds.
     assert.match(field.out, /libwebkit2gtk-4\.1-0 \(>= [0-9.]+\)/);
