@@ -53,6 +53,11 @@ APPKIT_EXPORT NSString* const NSPrintJobSavingURL;
 APPKIT_EXPORT NSString* const NSAboutPanelOptionApplicationName;
 APPKIT_EXPORT NSString* const NSAboutPanelOptionApplicationVersion;
 
+// GNUstep's GUI library 0.32 (Debian 13) has the names of macOS 10.12 below
+// itself; 0.29 (Debian 12) has only the older ones, so they are declared for
+// releases before 0.30.
+#include <GNUstepGUI/GSVersion.h>
+#if GNUSTEP_GUI_MAJOR_VERSION == 0 && GNUSTEP_GUI_MINOR_VERSION < 30
 // AppKit: NSEventModifierFlagCommand, ...Option, ...Shift, ...Control  (macOS 10.12; GNUstep has the older *KeyMask names)
 static const NSEventModifierFlags NSEventModifierFlagCommand = NSCommandKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagOption = NSAlternateKeyMask;
@@ -61,6 +66,7 @@ static const NSEventModifierFlags NSEventModifierFlagControl = NSControlKeyMask;
 
 // AppKit: NSBitmapFormatAlphaNonpremultiplied  (macOS 10.12; GNUstep: NSAlphaNonpremultipliedBitmapFormat)
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
+#endif
 
 // AppKit: - (NSMenuItem *)addItemWithTitle:(NSString *)string action:(SEL)selector keyEquivalent:(NSString *)charCode;
 // (GNUstep returns id<NSMenuItem>; AppKit/NSMenu.h here renames its declaration)
