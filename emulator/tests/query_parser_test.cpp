@@ -110,7 +110,7 @@ TEST(FilterParser, AQuotedColumnNameKeepsItsDots) {
   EXPECT_EQ(f.column, "x.y");
 }
 
-TEST(SelectParser, EmbeddingGoesThirtyTwoLevelsDeep) {
+TEST(SelectParser, EmbeddingGoesAsDeepAsTheBoundAndNoFurther) {
   auto select = [](int levels) {
     std::string s;
     for (int i = 0; i < levels; ++i) s += "a(";
@@ -118,8 +118,8 @@ TEST(SelectParser, EmbeddingGoesThirtyTwoLevelsDeep) {
     s += std::string(levels, ')');
     return s;
   };
-  EXPECT_NO_THROW(parseSelect(select(32)));
-  EXPECT_THROW(parseSelect(select(33)), kg::ApiError);
+  EXPECT_NO_THROW(parseSelect(select(kg::rest::kMaxEmbedDepth)));
+  EXPECT_THROW(parseSelect(select(kg::rest::kMaxEmbedDepth + 1)), kg::ApiError);
 }
 
 TEST(FilterParser, RefusesUnknownOperatorsAndBadLists) {

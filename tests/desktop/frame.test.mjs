@@ -132,10 +132,13 @@ describe("visitor", () => {
 
   test("Ctrl+N does nothing for a visitor", async () => {
     const [window] = await findWindows(display);
-    await recordKeys(app);
+    // Ctrl+N is the menu's "Neues Rezept", which hands the page its command.
+    await app.execute(`window.__newRecipeCommands = 0;
+      addEventListener("kellenglanz:new-recipe", () => window.__newRecipeCommands++);`);
     await sendKeys(display, window, "ctrl+n");
-    // The key reached the page, whose shortcut acts on it at once.
-    await waitForKey(app, "ctrl+n");
+    // The command reached the page, whose frame acts on it at once.
+    await waitFor(async () => (await app.execute("return window.__newRecipeCommands")) === 1,
+      { what: "the menu's new-recipe command in the page" });
     await sleep(300);
     const s = await state(app);
     assert.equal(s.path, "/");
