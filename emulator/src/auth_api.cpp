@@ -319,11 +319,11 @@ HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
   if (email.empty() || pw.empty() || email.find('\0') != std::string::npos) throw invalidCredentials();
   auto lease = ctx.authPool->acquire();
   auto& c = *lease;
-  email = lowerEmail(c, email);
+  // The address is lowered in the same statement, by the rule lowerEmail names.
   auto r = c.exec(
       "select id::text, coalesce(encrypted_password, ''), email_confirmed_at is not null, "
       "coalesce(banned_until > now(), false), deleted_at is not null "
-      "from auth.users where lower(email) = $1",
+      "from auth.users where lower(email) = lower($1)",
       {email});
   bool known = r.rows() == 1 && password::looksLikeHash(r.text(0, 1));
   // The hash is checked in every case, so the answer's timing does not tell
