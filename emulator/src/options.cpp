@@ -86,27 +86,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.port = static_cast<int>(*n);
       continue;
     }
-    if (arg == "--token-lifetime") {
-      if (!next(v)) return out;
+    // A positive whole number; `unit` completes the refusal ("... of seconds").
+    auto positive = [&](long long& target, const char* unit) {
+      if (!next(v)) return false;
       auto n = toNumber(v);
-      if (!n || *n < 1) { out.error = "--token-lifetime takes a positive number of seconds"; return out; }
-      o.tokenLifetime = *n;
-      continue;
-    }
-    if (arg == "--recovery-code-lifetime") {
-      if (!next(v)) return out;
-      auto n = toNumber(v);
-      if (!n || *n < 1) { out.error = "--recovery-code-lifetime takes a positive number of seconds"; return out; }
-      o.recoveryCodeLifetime = *n;
-      continue;
-    }
-    if (arg == "--max-rows") {
-      if (!next(v)) return out;
-      auto n = toNumber(v);
-      if (!n || *n < 1) { out.error = "--max-rows takes a positive number"; return out; }
-      o.maxRows = *n;
-      continue;
-    }
+      if (!n || *n < 1) {
+        out.error = arg + " takes a positive number" + unit;
+        return false;
+      }
+      target = *n;
+      return true;
+    };
+    if (arg == "--token-lifetime") { if (!positive(o.tokenLifetime, " of seconds")) return out; continue; }
+    if (arg == "--recovery-code-lifetime") { if (!positive(o.recoveryCodeLifetime, " of seconds")) return out; continue; }
+    if (arg == "--max-rows") { if (!positive(o.maxRows, "")) return out; continue; }
     out.error = "unknown argument: " + args[i];
     return out;
   }
