@@ -7,13 +7,11 @@ import assert from "node:assert/strict";
 import { createHmac } from "node:crypto";
 import { connect } from "node:net";
 import { spawnSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, chmodSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { api, sharedEmulator, newMember, startEmulator, signIn, DEMO, PUBLISHABLE_KEY, signUpBody } from "./helpers.mjs";
+import { join } from "node:path";
+import { api, sharedEmulator, newMember, startEmulator, signIn, DEMO, PUBLISHABLE_KEY, signUpBody, projectCopy } from "./helpers.mjs";
 
-const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const scratch = () => process.env.KG_TMP ?? tmpdir();
 
 let shared, base, m;
@@ -221,11 +219,9 @@ describe("request bodies", () => {
 // An emulator of its own with two more functions in the schema: one that
 // tries to leave the request's role, one that keeps a connection busy.
 async function probeEmulator() {
-  const project = mkdtempSync(join(scratch(), "probe-project-"));
-  cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
-  cpSync(join(root, "supabase"), join(project, "supabase"), { recursive: true });
+  const project = projectCopy("probe-project-");
   writeFileSync(
-    join(project, "supabase", "migrations", "99990101000000_probes.sql"),
+    project.migration("probes"),
     `create function public.probe_escape() returns json language plpgsql as $$
      declare
        became text;
@@ -248,7 +244,7 @@ async function probeEmulator() {
      create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
      grant execute on function public.probe_escape(), public.probe_sleep(float8) to anon, service_role;`,
   );
-  return startEmulator({ args: ["--project-dir", project] });
+  return startEmulator({ args: ["--project-dir", project.dir] });
 }
 
 describe("database sessions", () => {

@@ -2,7 +2,7 @@
 // shared one of the test run, or one started here), requests decorated the
 // way the app's backend client decorates them, and demo members.
 import { spawn } from "node:child_process";
-import { mkdtempSync, openSync, readFileSync, existsSync } from "node:fs";
+import { cpSync, mkdtempSync, openSync, readFileSync, existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
@@ -19,6 +19,19 @@ export const DEMO = {
 const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = process.env.KG_BUILD ?? join(root, "build-test");
 export const emulatorBinary = join(build, "emulator", "kellenglanz-emulator");
+
+/**
+ * A copy of what the emulator applies (the platform stand-in and supabase/)
+ * in a scratch folder, for an emulator of its own started with
+ * `--project-dir dir`; `migration(name)` is the path of a migration that
+ * runs after all of the project's own.
+ */
+export function projectCopy(prefix = "project-") {
+  const dir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), prefix));
+  cpSync(join(root, "emulator", "platform"), join(dir, "emulator", "platform"), { recursive: true });
+  cpSync(join(root, "supabase"), join(dir, "supabase"), { recursive: true });
+  return { dir, migration: (name) => join(dir, "supabase", "migrations", `99990101000000_${name}.sql`) };
+}
 
 export function freePort() {
   return new Promise((res, rej) => {

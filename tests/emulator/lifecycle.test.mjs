@@ -4,13 +4,11 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { cpSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { join, resolve, dirname } from "node:path";
+import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { fileURLToPath } from "node:url";
-import { api, emulatorBinary, freePort, startEmulator, signIn, DEMO } from "./helpers.mjs";
+import { api, emulatorBinary, freePort, startEmulator, signIn, DEMO, projectCopy } from "./helpers.mjs";
 
-const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
 describe("lifecycle", () => {
   it("SIGTERM with writes in flight keeps every acknowledged write; restart and --reset work", async () => {
@@ -67,16 +65,14 @@ describe("lifecycle", () => {
   });
 
   it("a failing migration stops the start, names the file and leaves nothing of it", async () => {
-    const project = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "project-"));
-    cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
-    cpSync(join(root, "supabase"), join(project, "supabase"), { recursive: true });
-    const broken = join(project, "supabase", "migrations", "99990101000000_broken.sql");
+    const project = projectCopy();
+    const broken = project.migration("broken");
     writeFileSync(broken, "create table public.half_done (id int);\nselect * from no_such_table;\n");
-    await assert.rejects(startEmulator({ args: ["--project-dir", project] }), /99990101000000_broken\.sql/);
+    await assert.rejects(startEmulator({ args: ["--project-dir", project.dir] }), /99990101000000_broken\.sql/);
 
     writeFileSync(broken, "create table public.half_done (id int);\n");
     const dataDir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "emu-fixed-"));
-    const emu = await startEmulator({ dataDir, args: ["--project-dir", project] });
+    const emu = await startEmulator({ dataDir, args: ["--project-dir", project.dir] });
     try {
       const r = await api(emu.url, { path: "/rest/v1/half_done", query: [["select", "id"]] });
       assert.equal(r.status, 200);

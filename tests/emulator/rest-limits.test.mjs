@@ -5,14 +5,9 @@
 // member.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { cpSync, mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { api, sharedEmulator, newMember, startEmulator, signIn, upload, uniqueEmail, PUBLISHABLE_KEY, SELECT } from "./helpers.mjs";
+import { writeFileSync } from "node:fs";
+import { api, sharedEmulator, newMember, startEmulator, signIn, upload, uniqueEmail, PUBLISHABLE_KEY, SELECT, projectCopy } from "./helpers.mjs";
 
-const root = process.env.KG_ROOT ?? resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const scratch = () => process.env.KG_TMP ?? tmpdir();
 
 let shared, base, m;
 before(async () => {
@@ -181,11 +176,9 @@ describe("a deleted member's token", () => {
 // an account whose address holds a capital umlaut, stored as a hosted
 // project may hold one from before the address rule.
 async function limitsEmulator() {
-  const project = mkdtempSync(join(scratch(), "limits-project-"));
-  cpSync(join(root, "emulator", "platform"), join(project, "emulator", "platform"), { recursive: true });
-  cpSync(join(root, "supabase"), join(project, "supabase"), { recursive: true });
+  const project = projectCopy("limits-project-");
   writeFileSync(
-    join(project, "supabase", "migrations", "99990101000000_limits.sql"),
+    project.migration("limits"),
     `create function public.probe_sleep(seconds float8) returns void language sql as $$ select pg_sleep(seconds) $$;
      grant execute on function public.probe_sleep(float8) to anon, authenticated, service_role;
      insert into auth.users (instance_id, id, aud, role, email, encrypted_password, email_confirmed_at,
@@ -194,7 +187,7 @@ async function limitsEmulator() {
        'authenticated', 'Ärger@kellenglanz.test', extensions.crypt('Umlaute1', extensions.gen_salt('bf', 10)),
        now(), '{"provider": "email", "providers": ["email"]}', '{}', now(), now());`,
   );
-  return startEmulator({ args: ["--project-dir", project, "--max-rows", "3"] });
+  return startEmulator({ args: ["--project-dir", project.dir, "--max-rows", "3"] });
 }
 
 describe("limits per request", () => {
