@@ -59,7 +59,8 @@ const isInstalled = (name) => name !== "" && installed.has(name.toLowerCase().re
 describe("German whatever the system's language", () => {
   for (const [system, locale] of SYSTEMS) {
     const asked = locale.LC_ALL || locale.LANG;
-    const translatable = !cCountsAsC || (isInstalled(asked) && !/^C(\.|$)/.test(asked));
+    const cLocale = /^C(\.|$)/.test(asked);
+    const translatable = !cCountsAsC || (isInstalled(asked) && !cLocale);
     test(`on ${system}`, async (t) => {
       const dataHome = newDataHome();
       const recorder = installUrlRecorder(dataHome);
@@ -75,7 +76,7 @@ describe("German whatever the system's language", () => {
           assert.deepEqual(spoken, GERMAN);
         } else {
           assert.equal(spoken.language, GERMAN.language);
-          t.skip(`the engine's own messages: glibc ${glibc[0]} translates nothing under C or C.UTF-8, and ${asked || "C"} is not an installed locale`);
+          t.skip(`the engine's own messages: glibc ${glibc[0]} translates nothing under C or C.UTF-8, and ${cLocale ? `the locale asked for is ${asked}` : `${asked} is not an installed locale`}`);
         }
 
         await load(app, "/info");
