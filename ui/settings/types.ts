@@ -1,4 +1,4 @@
-// The build-time settings of the program (see build-settings.json and README).
+// The build-time settings of the program (see build-settings.json and docs/building.md).
 export interface BuildSettings {
   projectUrl: string;
   publishableKey: string;
