@@ -1,0 +1,39 @@
+// The 14 allergens that communal catering must declare (EU food-information
+// regulation, Annex II), in the regulation's order, which is also the order
+// in which they are shown. The keys are the values stored in
+// `recipes.allergens`; the database refuses any other value.
+import { t } from "@ui/texts";
+
+export const ALLERGENS = [
+  "gluten",
+  "crustaceans",
+  "eggs",
+  "fish",
+  "peanuts",
+  "soy",
+  "milk",
+  "nuts",
+  "celery",
+  "mustard",
+  "sesame",
+  "sulphites",
+  "lupin",
+  "molluscs",
+] as const;
+
+export type AllergenKey = (typeof ALLERGENS)[number];
+
+export function isAllergenKey(value: string): value is AllergenKey {
+  return (ALLERGENS as readonly string[]).includes(value);
+}
+
+/** The German short name of an allergen ("Glutenhaltiges Getreide"). */
+export function allergenName(key: AllergenKey): string {
+  return t(`allergens.${key}`);
+}
+
+/** The keys among `keys` that are allergens, once each, in the regulation's order. */
+export function inAllergenOrder(keys: Iterable<string>): AllergenKey[] {
+  const given = new Set(keys);
+  return ALLERGENS.filter((key) => given.has(key));
+}
