@@ -14,7 +14,7 @@ import {
   type RecipeWithRows,
   type UnavailablePlanned,
 } from "@ui/state";
-import { RecipeContent } from "@ui/screens/recipes/RecipeContent";
+import { RecipeContent } from "@ui/recipe/RecipeContent";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { shoppingList, shoppingListText, type ShoppingGroup, type ShoppingLine } from "./shopping-list";

@@ -2,14 +2,14 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { ArrowLeftIcon, HeartIcon, PencilIcon, PrinterIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
-import { AddToPlanButton, plannedServings } from "@ui/screens/plan/AddToPlanButton";
+import { AddToPlanButton, plannedServings } from "./AddToPlanButton";
 import { onReconnect, useConnectionStore, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { refusedOffline } from "@ui/screens/offline";
 import { CommentsSection } from "./CommentsSection";
-import { RecipeContent } from "./RecipeContent";
-import { RecipePhoto } from "./RecipeOverview";
+import { RecipeContent } from "@ui/recipe/RecipeContent";
+import { RecipePhoto } from "./RecipePhoto";
 import { useFavoriteToggle } from "./useFavoriteToggle";
 
 const ROUTE = "/recipes/:id";
