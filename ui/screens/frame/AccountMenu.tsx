@@ -11,7 +11,7 @@ import { refusedOffline } from "@ui/screens/offline";
 // The question before an account deletion (and the notification library it
 // reports a failure with) is loaded when the member first asks for it.
 const DeleteAccountDialog = lazyComponent(() =>
-  import("@ui/screens/account/DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
+  import("./DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
 );
 
 export type AccountMenuProps = {
