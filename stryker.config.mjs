@@ -6,8 +6,8 @@ export default {
   mutate: [
     "ui/recipe/amounts.ts",
     "ui/screens/plan/shopping-list.ts",
-    "ui/screens/browse/filterRecipes.ts",
-    "ui/screens/browse/pageNumbers.ts",
+    "ui/screens/browse/filter-recipes.ts",
+    "ui/screens/browse/page-numbers.ts",
   ],
   coverageAnalysis: "perTest",
   // A shared machine: a few test processes at a time.

@@ -2,7 +2,7 @@ import { matchPath, Navigate, Route, Routes } from "react-router";
 import { AuthGuard } from "./frame/AuthGuard";
 import { InitGate } from "./frame/InitGate";
 import { ScreenArea } from "./frame/ScreenArea";
-import { lazyComponent } from "./lazyComponent";
+import { lazyComponent } from "./lazy-component";
 import { RecipeBrowserScreen } from "./browse/RecipeBrowserScreen";
 
 // The recipe browser is where the program starts; every other screen is a

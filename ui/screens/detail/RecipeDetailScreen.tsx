@@ -10,7 +10,7 @@ import { refusedOffline } from "@ui/screens/offline";
 import { CommentsSection } from "./CommentsSection";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
 import { RecipePhoto } from "./RecipePhoto";
-import { useFavoriteToggle } from "./useFavoriteToggle";
+import { useFavoriteToggle } from "./use-favorite-toggle";
 
 const ROUTE = "/recipes/:id";
 
