@@ -21,7 +21,7 @@ import type { FullRecipe, IngredientRow, RecipeFormValues, RecipeSummary, Recipe
 import { NO_UNIT } from "@ui/recipe/units";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
-import { appOffline, attempt, isUnanswered, noConnection, onReconnect, refuseOffline, type OfflineSupport } from "./offline";
+import { appOffline, attempt, isUnanswered, noConnection, refuseOffline, useReadOnReconnect, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";
 
 export type { FullRecipe, IngredientRow, RecipeFormValues, RecipeSummary, RecipeWithRows, StepRow } from "@ui/recipe/forms";
@@ -412,18 +412,17 @@ export async function loadCategories(client: StoreClient, offline?: OfflineSuppo
  */
 export function useCategories(client: StoreClient = backend, offline: OfflineSupport = appOffline): CategoriesState {
   const [state, setState] = useState<CategoriesState>({ categories: [], isLoading: true, error: null });
+  const load = (current: () => boolean) =>
+    void loadCategories(client, offline).then((result) => {
+      if (current()) setState({ ...result, isLoading: false });
+    });
   useEffect(() => {
     let open = true;
-    const load = () =>
-      void loadCategories(client, offline).then((result) => {
-        if (open) setState({ ...result, isLoading: false });
-      });
-    load();
-    const stop = onReconnect(offline.connection, load);
+    load(() => open);
     return () => {
       open = false;
-      stop();
     };
   }, [client, offline]);
+  useReadOnReconnect(offline.connection, load, [client, offline]);
   return state;
 }
