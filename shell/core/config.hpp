@@ -65,8 +65,6 @@ struct AppConfig {
   // The scripts placed into every document: the modules' in registration
   // order, then the shell's own guard against drops.
   std::vector<std::string> pageScripts() const;
-  // The script world the page scripts and the message channel live in.
-  static constexpr std::string_view kScriptWorld = "kellenglanz-shell";
 };
 
 // Builds and checks the configuration. Throws std::runtime_error when the

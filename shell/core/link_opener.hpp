@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log.hpp"
+#include "page_channels.hpp"
 
 namespace kellenglanz {
 
@@ -27,7 +28,7 @@ struct LinkOpenerDescription {
 class LinkOpener {
  public:
   // Name of the message channel: window.webkit.messageHandlers.<name>.
-  static constexpr std::string_view kChannel = "kellenglanz";
+  static constexpr std::string_view kChannel = page_channels::kLinkOpener;
   static constexpr std::string_view kOpenUrlCommand = "open_url";
 
   static LinkOpenerDescription describe();

@@ -389,7 +389,7 @@ BuildResult createApplication(const AppSetup& setup) {
                                                   injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                                forMainFrameOnly:YES]];
     s->printHandler = [[KGPrintHandler alloc] initWithSetup:&s->setup];
-    [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::platform::kPrintChannel))];
+    [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::page_channels::kPrint))];
     configuration.userContentController = content;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
     // The Linux layer's engine settings have nothing to set here: WKWebView

@@ -170,10 +170,10 @@ std::optional<std::string> addPrintChannel(WebKitUserContentManager* content, co
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(content, printScript);
   webkit_user_script_unref(printScript);
-  const std::string printSignal = "script-message-received::" + std::string(kPrintChannel);
+  const std::string printSignal = "script-message-received::" + std::string(page_channels::kPrint);
   g_signal_connect(content, printSignal.c_str(), G_CALLBACK(onPrintMessage), state);
-  if (!webkit_user_content_manager_register_script_message_handler(content, std::string(kPrintChannel).c_str()))
-    return "cannot register the message channel " + std::string(kPrintChannel);
+  if (!webkit_user_content_manager_register_script_message_handler(content, std::string(page_channels::kPrint).c_str()))
+    return "cannot register the message channel " + std::string(page_channels::kPrint);
   return std::nullopt;
 }
 
