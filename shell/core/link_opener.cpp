@@ -34,7 +34,7 @@ constexpr std::string_view kPageScriptTail =
     "body:JSON.stringify({cmd:'open_url',url:u.href})})}catch(x){}"
     "})})();\n";
 constexpr std::string_view kPageScript =
-    page_channels::kJoined<kPageScriptHead, page_channels::kLinkOpener, kPageScriptTail>;
+    text::kJoined<kPageScriptHead, page_channels::kLinkOpener, kPageScriptTail>;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

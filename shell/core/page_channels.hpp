@@ -3,11 +3,9 @@
 // channels (window.webkit.messageHandlers.<name>) the platform registers.
 // Both the platform's registration and the scripts' texts are made from
 // these constants, so a script cannot post to a channel that is not
-// registered under the name it uses.
+// registered under the name it uses (text::kJoined puts them together).
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <string_view>
 
 namespace kellenglanz::page_channels {
@@ -23,22 +21,5 @@ inline constexpr std::string_view kLinkOpener = "kellenglanz";
 // The print channel, in the page's world, where window.print() is
 // (print_bridge.hpp).
 inline constexpr std::string_view kPrint = "kellenglanzPrint";
-
-// The texts `Parts` joined into one, at compile time: a script's text with
-// a channel's name in it.
-template <const std::string_view&... Parts>
-struct Joined {
-  static constexpr auto chars = [] {
-    std::array<char, (Parts.size() + ... + 0)> out{};
-    std::size_t at = 0;
-    for (std::string_view part : {Parts...})
-      for (char c : part) out[at++] = c;
-    return out;
-  }();
-  static constexpr std::string_view text{chars.data(), chars.size()};
-};
-
-template <const std::string_view&... Parts>
-inline constexpr std::string_view kJoined = Joined<Parts...>::text;
 
 }  // namespace kellenglanz::page_channels

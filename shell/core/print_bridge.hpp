@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "page_channels.hpp"
+#include "text.hpp"
 
 namespace kellenglanz::platform {
 
@@ -24,6 +25,6 @@ inline constexpr std::string_view kTail =
 // Posts to window.webkit.messageHandlers.<page_channels::kPrint>; the
 // message carries nothing.
 inline constexpr std::string_view kPrintScript =
-    page_channels::kJoined<print_script::kHead, page_channels::kPrint, print_script::kTail>;
+    text::kJoined<print_script::kHead, page_channels::kPrint, print_script::kTail>;
 
 }  // namespace kellenglanz::platform

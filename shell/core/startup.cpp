@@ -144,9 +144,10 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
 
   // 5. The application: window, web view with its page scripts, menu.
   const WindowConfig& window = config->windows.front();
-  const AssetHandler assets(*config->assets, config->contentPolicy, AppConfig::origin(), {}, platform.log);
-  LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
-  const WebViewPolicy policy(AppConfig::origin(), platform.log);
+  const std::string origin(app_origin::kOrigin);
+  const AssetHandler assets(*config->assets, config->contentPolicy, origin, {}, platform.log);
+  LinkOpener opener(origin, platform.openUrl, platform.log);
+  const WebViewPolicy policy(origin, platform.log);
   CrashRecovery recovery(config->startUrl(window));
 
   platform::AppSetup setup;
@@ -155,10 +156,11 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.description = config->description;
   setup.maker = config->maker;
   setup.identifier = config->identifier;
-  setup.scheme = std::string(AppConfig::kScheme);
+  setup.scheme = std::string(app_origin::kScheme);
   setup.startUrl = config->startUrl(window);
   setup.window = window.settings;
-  setup.appOrigin = AppConfig::origin();
+  setup.appOrigin = origin;
+  setup.appDocuments = std::string(app_origin::kDocuments);
   setup.documentStartScripts = config->pageScripts();
   setup.scriptWorld = std::string(page_channels::kScriptWorld);
   setup.messageChannel = std::string(LinkOpener::kChannel);
@@ -180,7 +182,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
     return step;
   };
   if (config->assets->find(AppConfig::kEmblemPath))
-    setup.emblemUrl = AppConfig::origin() + std::string(AppConfig::kEmblemPath);
+    setup.emblemUrl = origin + std::string(AppConfig::kEmblemPath);
   setup.iconRgba = config->windowIcon;
   setup.iconSize = static_cast<int>(kWindowIconSize);
   setup.automation = options.automation;

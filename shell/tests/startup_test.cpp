@@ -137,6 +137,7 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_TRUE(s.window.resizable);
   EXPECT_FALSE(s.window.keyboardZoom);
   EXPECT_EQ(s.appOrigin, "kellenglanz://app");
+  EXPECT_EQ(s.appDocuments, "kellenglanz://app/*");
   ASSERT_EQ(s.documentStartScripts.size(), 2u);
   EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
   EXPECT_EQ(s.documentStartScripts[1], WebViewPolicy::dropGuardScript());

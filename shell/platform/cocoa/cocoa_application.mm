@@ -84,11 +84,7 @@ using kellenglanz::platform::cocoa::utf8;
     id text = ((NSDictionary*)message.body)[@"body"];
     if ([text isKindOfClass:[NSString class]]) body = utf8(text);
   }
-  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
-  std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
-  if (origin.port != 0) sender += ":" + std::to_string(origin.port);
-  sender += "/";
-  _setup->onMessage(body, sender);
+  _setup->onMessage(body, kellenglanz::platform::cocoa::senderOrigin(message));
 }
 
 @end

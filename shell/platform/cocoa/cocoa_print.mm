@@ -10,6 +10,7 @@
 
 #include "cocoa_window.hpp"
 #include "platform.hpp"
+#include "web_view_policy.hpp"
 
 using kellenglanz::LogLevel;
 using kellenglanz::platform::AppSetup;
@@ -26,10 +27,8 @@ using kellenglanz::platform::cocoa::ns;
 
 - (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
   // Only the application's own page, in the main frame, prints.
-  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
-  NSURL* start = [NSURL URLWithString:ns(_setup->startUrl)];
-  if (!message.frameInfo.isMainFrame || ![origin.protocol isEqualToString:start.scheme] ||
-      ![origin.host isEqualToString:start.host]) {
+  if (!message.frameInfo.isMainFrame ||
+      !kellenglanz::isAppUrl(kellenglanz::platform::cocoa::senderOrigin(message), _setup->appOrigin)) {
     kellenglanz::platform::writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
     return;
   }

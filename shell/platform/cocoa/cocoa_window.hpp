@@ -20,6 +20,15 @@ inline std::string utf8(NSString* s) {
   return c ? std::string(c) : std::string();
 }
 
+// The security origin of the frame that posted a message, as
+// "scheme://host[:port]/", which the shell's origin checks take.
+inline std::string senderOrigin(WKScriptMessage* message) {
+  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
+  std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
+  if (origin.port != 0) sender += ":" + std::to_string(origin.port);
+  return sender + "/";
+}
+
 }  // namespace kellenglanz::platform::cocoa
 
 // Printing (cocoa_print.mm): the print script's channel. The page is

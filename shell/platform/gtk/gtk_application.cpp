@@ -328,8 +328,7 @@ BuildResult createApplication(const AppSetup& setup) {
   // The shell's scripts run in their own script world and only in the
   // application's documents.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string appDocuments = setup.appOrigin + "/*";
-  const gchar* const allowList[] = {appDocuments.c_str(), nullptr};
+  const gchar* const allowList[] = {setup.appDocuments.c_str(), nullptr};
   for (const auto& source : setup.documentStartScripts) {
     WebKitUserScript* script = webkit_user_script_new_for_world(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,

@@ -16,6 +16,7 @@
 #include "gtk_window.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
+#include "web_view_policy.hpp"
 
 namespace kellenglanz::platform::gtk {
 namespace {
@@ -144,9 +145,8 @@ gboolean printFromPage(gpointer data) {
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void onPrintMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* state = static_cast<State*>(data);
-  // The start address is the application's origin followed by "/".
   const gchar* uri = webkit_web_view_get_uri(state->view);
-  if (!uri || !g_str_has_prefix(uri, state->setup.startUrl.c_str())) {
+  if (!uri || !isAppUrl(uri, state->setup.appOrigin)) {
     writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
     return;
   }
