@@ -2,6 +2,13 @@
 // handler instead of the web view. It consists of a page script placed into
 // every document and the open-URL command the script sends over the web
 // view's message channel.
+//
+// A link reaches it by one of two routes, both wired in runShell
+// (startup.cpp): the page script's message (handleMessage, from the
+// platform's channel handler), or a navigation the web view policy sends
+// outside (open, from the platform's navigation decision). Either way only
+// open() hands a URL on, to platform::openWithDefaultHandler (gtk_links.cpp,
+// cocoa_links.mm), and only after its scope and rate checks.
 #pragma once
 
 #include <chrono>
