@@ -1,14 +1,12 @@
 #pragma once
 // An error answer of the REST interface: the HTTP status plus the
 // {code, details, hint, message} body every refusal carries.
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
-namespace kg {
+#include "common/json_input.hpp"
 
-using json = nlohmann::json;
-using ordered_json = nlohmann::ordered_json;
+namespace kg {
 
 struct ApiError : std::runtime_error {
   int status;

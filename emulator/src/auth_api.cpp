@@ -6,13 +6,13 @@
 #include <map>
 #include <mutex>
 
-#include "digest.hpp"
-#include "json_input.hpp"
+#include "common/digest.hpp"
+#include "common/json_input.hpp"
 #include "jwt.hpp"
-#include "log.hpp"
+#include "common/log.hpp"
 #include "mailbox.hpp"
 #include "password.hpp"
-#include "secrets.hpp"
+#include "common/secrets.hpp"
 
 namespace kg {
 namespace {

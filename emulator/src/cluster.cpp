@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "demo_images.hpp"
-#include "log.hpp"
-#include "secrets.hpp"
+#include "common/log.hpp"
+#include "common/secrets.hpp"
 
 namespace fs = std::filesystem;
 

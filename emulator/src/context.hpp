@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api_error.hpp"
-#include "options.hpp"
+#include "common/options.hpp"
 #include "pg.hpp"
 #include "response.hpp"
 #include "schema_cache.hpp"

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "digest.hpp"
-#include "log.hpp"
+#include "common/digest.hpp"
+#include "common/log.hpp"
 
 namespace kg {
 namespace {

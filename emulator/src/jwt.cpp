@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "json_input.hpp"
+#include "common/json_input.hpp"
 
 namespace kg::jwt {
 namespace {

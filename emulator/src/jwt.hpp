@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "api_error.hpp"
+#include "common/json_input.hpp"
 
 namespace kg::jwt {
 

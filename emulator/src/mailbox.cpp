@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "secrets.hpp"
+#include "common/secrets.hpp"
 
 namespace kg::mailbox {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "cluster.hpp"
 #include "context.hpp"
-#include "log.hpp"
-#include "options.hpp"
-#include "secrets.hpp"
+#include "common/log.hpp"
+#include "common/options.hpp"
+#include "common/secrets.hpp"
 #include "server.hpp"
 
 namespace fs = std::filesystem;

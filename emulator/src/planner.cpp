@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "json_input.hpp"
+#include "common/json_input.hpp"
 
 namespace kg::rest {
 namespace {

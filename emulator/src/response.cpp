@@ -1,6 +1,6 @@
 #include "response.hpp"
 
-#include "json_input.hpp"
+#include "common/json_input.hpp"
 
 namespace kg::rest {
 

@@ -1,6 +1,6 @@
 #include "rest_api.hpp"
 
-#include "log.hpp"
+#include "common/log.hpp"
 #include "planner.hpp"
 #include "query_parser.hpp"
 #include "response.hpp"

@@ -11,7 +11,7 @@
 
 #include "auth_api.hpp"
 #include "connection.hpp"
-#include "log.hpp"
+#include "common/log.hpp"
 #include "rest_api.hpp"
 #include "storage_api.hpp"
 

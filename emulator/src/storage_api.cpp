@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "digest.hpp"
-#include "json_input.hpp"
-#include "log.hpp"
+#include "common/digest.hpp"
+#include "common/json_input.hpp"
+#include "common/log.hpp"
 #include "multipart.hpp"
-#include "secrets.hpp"
+#include "common/secrets.hpp"
 
 namespace kg {
 namespace storage {

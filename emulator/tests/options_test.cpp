@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "options.hpp"
+#include "common/options.hpp"
 
 TEST(Options, DefaultsAndFlags) {
   auto p = kg::parseOptions({"--data", "/tmp/x"});

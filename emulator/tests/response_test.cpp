@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "json_input.hpp"
+#include "common/json_input.hpp"
 #include "response.hpp"
 
 using namespace kg::rest;

@@ -1,4 +1,4 @@
-#include "digest.hpp"
+#include "common/digest.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -8,6 +8,9 @@
 
 namespace kg {
 
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
 // Arrays and objects may nest this deep in a request body. Copying and
 // writing a value recurse once per level, so a body nested hundreds of
 // thousands of levels deep would exhaust the thread's stack; no document

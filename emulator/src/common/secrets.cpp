@@ -1,4 +1,4 @@
-#include "secrets.hpp"
+#include "common/secrets.hpp"
 
 #include <fcntl.h>
 #include <openssl/rand.h>
