@@ -15,7 +15,7 @@
 #include <openssl/hmac.h>
 
 #include "context.hpp"
-#include "jwt.hpp"
+#include "auth/jwt.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "jwt.hpp"
+#include "auth/jwt.hpp"
 
 namespace kg {
 

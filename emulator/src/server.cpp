@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "auth_api.hpp"
+#include "auth/auth_api.hpp"
 #include "connection.hpp"
 #include "common/log.hpp"
 #include "rest_api.hpp"

@@ -3,8 +3,8 @@
 #include <openssl/hmac.h>
 
 #include "context.hpp"
-#include "jwt.hpp"
-#include "password.hpp"
+#include "auth/jwt.hpp"
+#include "auth/password.hpp"
 
 using namespace kg;
 

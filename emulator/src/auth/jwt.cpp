@@ -1,4 +1,4 @@
-#include "jwt.hpp"
+#include "auth/jwt.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

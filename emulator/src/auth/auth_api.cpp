@@ -1,4 +1,4 @@
-#include "auth_api.hpp"
+#include "auth/auth_api.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -8,10 +8,10 @@
 
 #include "common/digest.hpp"
 #include "common/json_input.hpp"
-#include "jwt.hpp"
+#include "auth/jwt.hpp"
 #include "common/log.hpp"
-#include "mailbox.hpp"
-#include "password.hpp"
+#include "auth/mailbox.hpp"
+#include "auth/password.hpp"
 #include "common/secrets.hpp"
 
 namespace kg {

@@ -1,4 +1,4 @@
-#include "mailbox.hpp"
+#include "auth/mailbox.hpp"
 
 #include <sys/stat.h>
 
