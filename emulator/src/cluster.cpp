@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "demo_images.hpp"
+#include "storage/demo_images.hpp"
 #include "common/log.hpp"
 #include "common/secrets.hpp"
 

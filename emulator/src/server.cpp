@@ -13,7 +13,7 @@
 #include "connection.hpp"
 #include "common/log.hpp"
 #include "rest_api.hpp"
-#include "storage_api.hpp"
+#include "storage/storage_api.hpp"
 
 namespace kg {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "multipart.hpp"
+#include "storage/multipart.hpp"
 
 using namespace kg::multipart;
 

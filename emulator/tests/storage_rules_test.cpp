@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "storage_api.hpp"
+#include "storage/storage_api.hpp"
 
 using namespace kg::storage;
 

@@ -1,4 +1,4 @@
-#include "demo_images.hpp"
+#include "storage/demo_images.hpp"
 
 #include <zlib.h>
 

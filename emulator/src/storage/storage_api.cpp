@@ -1,4 +1,4 @@
-#include "storage_api.hpp"
+#include "storage/storage_api.hpp"
 
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include "common/digest.hpp"
 #include "common/json_input.hpp"
 #include "common/log.hpp"
-#include "multipart.hpp"
+#include "storage/multipart.hpp"
 #include "common/secrets.hpp"
 
 namespace kg {

@@ -1,4 +1,4 @@
-#include "multipart.hpp"
+#include "storage/multipart.hpp"
 
 #include <cctype>
 
