@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "connection.hpp"
+#include "http/connection.hpp"
 #include "planner.hpp"
 #include "query_parser.hpp"
 #include "sql_render.hpp"

@@ -12,7 +12,7 @@
 
 #include "api_error.hpp"
 #include "common/options.hpp"
-#include "pg.hpp"
+#include "db/pg.hpp"
 #include "response.hpp"
 #include "schema_cache.hpp"
 

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "cluster.hpp"
+#include "db/cluster.hpp"
 #include "context.hpp"
 #include "common/log.hpp"
 #include "common/options.hpp"
 #include "common/secrets.hpp"
-#include "server.hpp"
+#include "http/server.hpp"
 
 namespace fs = std::filesystem;
 

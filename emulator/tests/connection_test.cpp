@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "connection.hpp"
+#include "http/connection.hpp"
 
 using namespace kg::http;
 using State = HeadScan::State;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server.hpp"
+#include "http/server.hpp"
 
 TEST(Origins, TheAppLoopbackAndTheGivenOnesOnly) {
   const std::vector<std::string> extra = {"https://kellenglanz.example"};

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cluster.hpp"
+#include "db/cluster.hpp"
 
 namespace fs = std::filesystem;
 

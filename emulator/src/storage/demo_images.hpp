@@ -3,7 +3,7 @@
 // toppings on a warm background, the same picture for the same name.
 #include <string>
 
-#include "pg.hpp"
+#include "db/pg.hpp"
 
 namespace kg {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "pg.hpp"
+#include "db/pg.hpp"
 
 namespace kg {
 

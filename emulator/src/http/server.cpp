@@ -1,4 +1,4 @@
-#include "server.hpp"
+#include "http/server.hpp"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "auth/auth_api.hpp"
-#include "connection.hpp"
+#include "http/connection.hpp"
 #include "common/log.hpp"
 #include "rest_api.hpp"
 #include "storage/storage_api.hpp"

@@ -1,4 +1,4 @@
-#include "connection.hpp"
+#include "http/connection.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

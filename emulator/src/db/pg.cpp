@@ -1,4 +1,4 @@
-#include "pg.hpp"
+#include "db/pg.hpp"
 
 namespace kg::pg {
 

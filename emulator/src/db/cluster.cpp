@@ -1,4 +1,4 @@
-#include "cluster.hpp"
+#include "db/cluster.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
