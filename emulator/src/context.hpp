@@ -10,31 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "api_error.hpp"
 #include "common/options.hpp"
 #include "db/pg.hpp"
-#include "response.hpp"
-#include "schema_cache.hpp"
+#include "http/request.hpp"
+#include "http/response.hpp"
+#include "rest/api_error.hpp"
+#include "rest/response.hpp"
+#include "rest/schema_cache.hpp"
 
 namespace kg {
-
-struct HttpRequest {
-  std::string method;  // GET, POST, ...
-  std::string path;    // below the API prefix, decoded, without leading "/"
-  std::vector<std::pair<std::string, std::string>> params;  // decoded query
-  std::multimap<std::string, std::string> headers;         // lower-case names
-  std::string body;  // as sent (multipart bodies too: the storage API reads them)
-
-  std::string header(const std::string& lowerName) const {
-    auto it = headers.find(lowerName);
-    return it == headers.end() ? std::string() : it->second;
-  }
-  std::string param(const std::string& name) const {
-    for (const auto& [k, v] : params)
-      if (k == name) return v;
-    return {};
-  }
-};
 
 struct Caller {
   std::string role;  // anon, authenticated or service_role

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include "db/cluster.hpp"
-#include "context.hpp"
 #include "common/log.hpp"
 #include "common/options.hpp"
 #include "common/secrets.hpp"
+#include "context.hpp"
+#include "db/cluster.hpp"
 #include "http/server.hpp"
 
 namespace fs = std::filesystem;

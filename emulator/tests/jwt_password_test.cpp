@@ -2,9 +2,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "context.hpp"
 #include "auth/jwt.hpp"
 #include "auth/password.hpp"
+#include "context.hpp"
 
 using namespace kg;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "planner.hpp"
-#include "query_parser.hpp"
-#include "sql_render.hpp"
+#include "rest/planner.hpp"
+#include "rest/query_parser.hpp"
+#include "rest/sql_render.hpp"
 
 using namespace kg::rest;
 using kg::json;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "query_parser.hpp"
+#include "rest/query_parser.hpp"
 
 using namespace kg::rest;
 

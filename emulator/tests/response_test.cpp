@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json_input.hpp"
-#include "response.hpp"
+#include "rest/response.hpp"
 
 using namespace kg::rest;
 

@@ -6,12 +6,12 @@
 #include <map>
 #include <mutex>
 
-#include "common/digest.hpp"
-#include "common/json_input.hpp"
 #include "auth/jwt.hpp"
-#include "common/log.hpp"
 #include "auth/mailbox.hpp"
 #include "auth/password.hpp"
+#include "common/digest.hpp"
+#include "common/json_input.hpp"
+#include "common/log.hpp"
 #include "common/secrets.hpp"
 
 namespace kg {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "storage/demo_images.hpp"
 #include "common/log.hpp"
 #include "common/secrets.hpp"
+#include "storage/demo_images.hpp"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "http/form_decoding.hpp"
+
 namespace kg::http {
 
 struct HeadLimits {
@@ -44,9 +46,6 @@ HeadScan scanHead(std::string_view bytes, const HeadLimits& limits);
 
 // The head with every field named `lowerName` renamed to `newName`.
 std::string withFieldRenamed(std::string_view head, const std::string& lowerName, const std::string& newName);
-
-// Form decoding as the HTTP library does it: "+" is a space, %XX a byte.
-std::string formDecoded(std::string_view s);
 
 // The decoded value of a query parameter of a request target; empty if absent.
 std::string queryParam(const std::string& target, const std::string& name);

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "auth/auth_api.hpp"
-#include "http/connection.hpp"
 #include "common/log.hpp"
-#include "rest_api.hpp"
+#include "db/rest_api.hpp"
+#include "http/connection.hpp"
 #include "storage/storage_api.hpp"
 
 namespace kg {

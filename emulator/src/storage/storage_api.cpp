@@ -6,8 +6,8 @@
 #include "common/digest.hpp"
 #include "common/json_input.hpp"
 #include "common/log.hpp"
-#include "storage/multipart.hpp"
 #include "common/secrets.hpp"
+#include "storage/multipart.hpp"
 
 namespace kg {
 namespace storage {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "planner.hpp"
+#include "rest/planner.hpp"
 
 namespace kg::rest {
 

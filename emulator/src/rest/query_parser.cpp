@@ -1,4 +1,4 @@
-#include "query_parser.hpp"
+#include "rest/query_parser.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "api_error.hpp"
+#include "rest/api_error.hpp"
 
 namespace kg::rest {
 

@@ -1,4 +1,4 @@
-#include "planner.hpp"
+#include "rest/planner.hpp"
 
 #include <algorithm>
 #include <set>

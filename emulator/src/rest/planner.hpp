@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "query_parser.hpp"
-#include "schema_cache.hpp"
+#include "rest/query_parser.hpp"
+#include "rest/schema_cache.hpp"
 
 namespace kg::rest {
 

@@ -1,4 +1,4 @@
-#include "schema_cache.hpp"
+#include "rest/schema_cache.hpp"
 
 #include <algorithm>
 #include <set>

@@ -1,24 +1,11 @@
 #pragma once
 // Last stage: what the database answered becomes the HTTP answer (status,
 // body, Content-Range), and database errors get the interface's status.
-// HttpResponse is the answer of every API.
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "api_error.hpp"
-
-namespace kg {
-
-struct HttpResponse {
-  int status = 200;
-  std::string body;
-  std::string contentType = "application/json; charset=utf-8";
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-}  // namespace kg
+#include "http/response.hpp"
+#include "rest/api_error.hpp"
 
 namespace kg::rest {
 

@@ -1,4 +1,4 @@
-#include "response.hpp"
+#include "rest/response.hpp"
 
 #include "common/json_input.hpp"
 

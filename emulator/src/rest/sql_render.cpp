@@ -1,4 +1,4 @@
-#include "sql_render.hpp"
+#include "rest/sql_render.hpp"
 
 namespace kg::rest {
 namespace {

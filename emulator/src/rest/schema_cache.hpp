@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api_error.hpp"
+#include "rest/api_error.hpp"
 
 namespace kg::rest {
 

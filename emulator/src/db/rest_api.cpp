@@ -1,10 +1,10 @@
-#include "rest_api.hpp"
+#include "db/rest_api.hpp"
 
 #include "common/log.hpp"
-#include "planner.hpp"
-#include "query_parser.hpp"
-#include "response.hpp"
-#include "sql_render.hpp"
+#include "rest/planner.hpp"
+#include "rest/query_parser.hpp"
+#include "rest/response.hpp"
+#include "rest/sql_render.hpp"
 
 namespace kg {
 namespace {
