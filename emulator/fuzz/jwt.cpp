@@ -15,7 +15,7 @@
 #include <openssl/hmac.h>
 
 #include "auth/jwt.hpp"
-#include "context.hpp"
+#include "backend.hpp"
 
 namespace {
 

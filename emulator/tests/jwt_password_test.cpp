@@ -4,7 +4,7 @@
 
 #include "auth/jwt.hpp"
 #include "auth/password.hpp"
-#include "context.hpp"
+#include "backend.hpp"
 
 using namespace kg;
 

@@ -108,7 +108,7 @@ TEST(Planner, ResolvesTheAppsEmbeddings) {
 }
 
 TEST(Planner, PlansKeepTheSchemaTheyWereMadeWith) {
-  // A reload replaces the context's cache while requests still render from
+  // A reload replaces the backend's cache while requests still render from
   // their plans; each plan must keep its own cache alive.
   auto cache = fixture();
   std::weak_ptr<const SchemaCache> weak = cache;

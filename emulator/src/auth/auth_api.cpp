@@ -136,14 +136,14 @@ const std::string& stubHash() {
 }
 
 // Access token plus the session answer of the token endpoint.
-json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
+json sessionAnswer(Backend& backend, pg::Connection& c, const std::string& userId,
                    const std::string& sessionId, const std::string& refreshToken, long long authTime,
                    const char* method = "password") {
   json user = userJson(c, userId);
   long long iat = now();
-  long long exp = iat + ctx.options.tokenLifetime;
+  long long exp = iat + backend.options.tokenLifetime;
   json claims = {
-      {"iss", ctx.issuer},
+      {"iss", backend.issuer},
       {"sub", userId},
       {"aud", "authenticated"},
       {"exp", exp},
@@ -158,9 +158,9 @@ json sessionAnswer(Context& ctx, pg::Connection& c, const std::string& userId,
       {"session_id", sessionId},
       {"is_anonymous", user.value("is_anonymous", false)},
   };
-  return {{"access_token", jwt::sign(claims, ctx.jwtSecret)},
+  return {{"access_token", jwt::sign(claims, backend.jwtSecret)},
           {"token_type", "bearer"},
-          {"expires_in", ctx.options.tokenLifetime},
+          {"expires_in", backend.options.tokenLifetime},
           {"expires_at", exp},
           {"refresh_token", refreshToken},
           {"user", user}};
@@ -176,7 +176,7 @@ std::string newRefreshToken(pg::Connection& c, const std::string& userId, const 
   return token;
 }
 
-json startSession(Context& ctx, pg::Connection& c, const std::string& userId, const HttpRequest& req,
+json startSession(Backend& backend, pg::Connection& c, const std::string& userId, const HttpRequest& req,
                   const char* method = "password") {
   std::string sessionId = secrets::uuid4();
   std::string agent = req.header("user-agent").substr(0, 512);
@@ -186,7 +186,7 @@ json startSession(Context& ctx, pg::Connection& c, const std::string& userId, co
       {sessionId, userId, agent});
   c.exec("update auth.users set last_sign_in_at = now(), updated_at = now() where id = $1::uuid", {userId});
   std::string refresh = newRefreshToken(c, userId, sessionId, std::nullopt);
-  return sessionAnswer(ctx, c, userId, sessionId, refresh, now(), method);
+  return sessionAnswer(backend, c, userId, sessionId, refresh, now(), method);
 }
 
 // The signed-in caller of logout and user: a valid access token. The
@@ -275,7 +275,7 @@ void runBeforeUserCreatedHook(pg::Connection& c, const std::string& id, const st
   throw AuthFailure{status, "hook_rejected", message};
 }
 
-HttpResponse signup(Context& ctx, const HttpRequest& req) {
+HttpResponse signup(Backend& backend, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
@@ -285,8 +285,8 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
   checkPassword(pw);
   json data = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
   std::string hashed = password::hash(pw);
-  bool confirmNow = !ctx.options.confirmSignups;
-  auto lease = ctx.authPool->acquire();
+  bool confirmNow = !backend.options.confirmSignups;
+  auto lease = backend.authPool->acquire();
   json answer = pg::transaction(*lease, [&]() -> json {
     auto& c = *lease;
     email = lowerEmail(c, email);
@@ -306,18 +306,18 @@ HttpResponse signup(Context& ctx, const HttpRequest& req) {
         "insert into auth.identities(provider_id, user_id, identity_data, provider, created_at, updated_at) "
         "values ($1::text, $2::uuid, $3::jsonb, 'email', now(), now())",
         {id, id, identity.dump()});
-    if (confirmNow) return startSession(ctx, c, id, req);
+    if (confirmNow) return startSession(backend, c, id, req);
     return userJson(c, id);
   });
   return jsonResponse(200, answer);
 }
 
-HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
+HttpResponse passwordGrant(Backend& backend, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string email = stringField(body, "email");
   std::string pw = stringField(body, "password");
   if (email.empty() || pw.empty() || email.find('\0') != std::string::npos) throw invalidCredentials();
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   // The address is lowered in the same statement, by the rule lowerEmail names.
   auto r = c.exec(
@@ -333,15 +333,15 @@ HttpResponse passwordGrant(Context& ctx, const HttpRequest& req) {
   std::string id = r.text(0, 0);
   if (r.text(0, 2) != "t") throw AuthFailure{400, "email_not_confirmed", "Email not confirmed"};
   if (r.text(0, 3) == "t") throw AuthFailure{400, "user_banned", "User is banned"};
-  json answer = pg::transaction(c, [&] { return startSession(ctx, c, id, req); });
+  json answer = pg::transaction(c, [&] { return startSession(backend, c, id, req); });
   return jsonResponse(200, answer);
 }
 
-HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
+HttpResponse refreshGrant(Backend& backend, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string token = stringField(body, "refresh_token");
   if (token.empty()) throw AuthFailure{400, "validation_failed", "refresh_token required"};
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   std::optional<AuthFailure> failure;
   json answer = pg::transaction(c, [&]() -> json {
@@ -379,7 +379,7 @@ HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
           "order by id desc limit 1",
           {sessionId});
       if (sinceChange <= kRefreshReuseSeconds && active.rows() == 1) {
-        return sessionAnswer(ctx, c, userId, sessionId, active.text(0, 0), authTime);
+        return sessionAnswer(backend, c, userId, sessionId, active.text(0, 0), authTime);
       }
       c.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where session_id = $1::uuid",
              {sessionId});
@@ -390,20 +390,20 @@ HttpResponse refreshGrant(Context& ctx, const HttpRequest& req) {
     c.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {rowId});
     std::string next = newRefreshToken(c, userId, sessionId, token);
     c.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1::uuid", {sessionId});
-    return sessionAnswer(ctx, c, userId, sessionId, next, authTime);
+    return sessionAnswer(backend, c, userId, sessionId, next, authTime);
   });
   if (failure) throw *failure;
   return jsonResponse(200, answer);
 }
 
-HttpResponse logout(Context& ctx, const HttpRequest& req, const Identification& id) {
+HttpResponse logout(Backend& backend, const HttpRequest& req, const Identification& id) {
   Caller caller = requireUser(id);
   std::string scope = req.param("scope");
   if (scope.empty()) scope = "global";
   if (scope != "global" && scope != "local" && scope != "others")
     throw AuthFailure{400, "validation_failed", "Unsupported logout scope \"" + scope + "\""};
   std::string sid = caller.claims.value("session_id", "");
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   pg::transaction(c, [&] {
     if (scope == "global") {
@@ -423,9 +423,9 @@ HttpResponse logout(Context& ctx, const HttpRequest& req, const Identification& 
   return r;
 }
 
-HttpResponse getUser(Context& ctx, const Identification& id) {
+HttpResponse getUser(Backend& backend, const Identification& id) {
   Caller caller = requireUser(id);
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   requireSession(*lease, caller);
   return jsonResponse(200, userJson(*lease, caller.sub()));
 }
@@ -513,8 +513,8 @@ RecoveryGuard& recoveryGuard() {
 }
 
 // Codes are stored only as a digest keyed by the token-signing secret.
-std::string recoveryDigest(const Context& ctx, const std::string& email, const std::string& code) {
-  return hmacSha256Hex(ctx.jwtSecret, "recovery:" + email + ":" + code);
+std::string recoveryDigest(const Backend& backend, const std::string& email, const std::string& code) {
+  return hmacSha256Hex(backend.jwtSecret, "recovery:" + email + ":" + code);
 }
 
 std::string sixDigitCode() {
@@ -529,8 +529,8 @@ std::string sixDigitCode() {
   return code;
 }
 
-std::string recoveryMailText(const Context& ctx, const std::string& code) {
-  long long minutes = std::max(1LL, ctx.options.recoveryCodeLifetime / 60);
+std::string recoveryMailText(const Backend& backend, const std::string& code) {
+  long long minutes = std::max(1LL, backend.options.recoveryCodeLifetime / 60);
   return "Hallo,\n\n"
          "für dein Konto bei Kellenglanz wurde ein neues Passwort angefordert. "
          "Gib diesen Code in der App ein, um ein neues Passwort festzulegen:\n\n"
@@ -544,19 +544,19 @@ std::string recoveryMailText(const Context& ctx, const std::string& code) {
 
 // POST /recover {email}: mails a code to a known address. Every well-formed
 // address gets the same answer, whether it has an account or not.
-HttpResponse recover(Context& ctx, const HttpRequest& req) {
+HttpResponse recover(Backend& backend, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string email = stringField(body, "email");
   if (email.empty()) throw AuthFailure{422, "validation_failed", "Password recovery requires an email"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   email = lowerEmail(c, email);
   if (long long wait = recoveryGuard().takeSend(email); wait > 0)
     throw AuthFailure{429, "over_email_send_rate_limit",
                       "For security purposes, you can only request this after " + std::to_string(wait) + " seconds."};
   std::string code = sixDigitCode();
-  std::string digest = recoveryDigest(ctx, email, code);
+  std::string digest = recoveryDigest(backend, email, code);
   auto r = c.exec(
       "update auth.users set recovery_token = $2, recovery_sent_at = now(), updated_at = now() "
       "where lower(email) = $1 and deleted_at is null and coalesce(banned_until <= now(), true) "
@@ -564,8 +564,8 @@ HttpResponse recover(Context& ctx, const HttpRequest& req) {
       {email, digest});
   if (r.rows() == 1) {
     try {
-      mailbox::deliver(std::filesystem::path(ctx.options.dataDir) / "mail",
-                       {r.text(0, 0), "Dein Code für ein neues Passwort bei Kellenglanz", recoveryMailText(ctx, code)});
+      mailbox::deliver(std::filesystem::path(backend.options.dataDir) / "mail",
+                       {r.text(0, 0), "Dein Code für ein neues Passwort bei Kellenglanz", recoveryMailText(backend, code)});
     } catch (const std::exception& e) {
       // The message names the file, never the code.
       logLine(std::string("auth: recovery mail not written: ") + e.what());
@@ -579,7 +579,7 @@ AuthFailure invalidCode() { return {403, "otp_expired", "Token has expired or is
 
 // POST /verify {type: "recovery", email, token}: a right, unexpired code is
 // used up and answered with a session; wrong codes are bounded per address.
-HttpResponse verify(Context& ctx, const HttpRequest& req) {
+HttpResponse verify(Backend& backend, const HttpRequest& req) {
   json body = parseJsonBody(req);
   std::string type = stringField(body, "type");
   std::string email = stringField(body, "email");
@@ -589,20 +589,20 @@ HttpResponse verify(Context& ctx, const HttpRequest& req) {
   if (email.empty() || token.empty())
     throw AuthFailure{400, "validation_failed", "Verify requires an email and a token"};
   if (!validEmail(email)) throw AuthFailure{400, "validation_failed", "Unable to validate email address: invalid format"};
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   email = lowerEmail(c, email);
   auto& guard = recoveryGuard();
   auto tooMany = [] { return AuthFailure{429, "over_request_rate_limit", "Request rate limit reached"}; };
   if (!guard.takeTry(email)) throw tooMany();
-  std::string digest = recoveryDigest(ctx, email, token);
+  std::string digest = recoveryDigest(backend, email, token);
   json answer = pg::transaction(c, [&]() -> json {
     auto r = c.exec(
         "select id::text, coalesce(recovery_token, ''), "
         "coalesce(recovery_sent_at > now() - make_interval(secs => $2::bigint), false) "
         "from auth.users where lower(email) = $1 and deleted_at is null "
         "and coalesce(banned_until <= now(), true) for update",
-        {email, std::to_string(ctx.options.recoveryCodeLifetime)});
+        {email, std::to_string(backend.options.recoveryCodeLifetime)});
     bool matches = r.rows() == 1 && !r.text(0, 1).empty() && constantTimeEquals(r.text(0, 1), digest);
     if (!matches || r.text(0, 2) != "t") return json();
     std::string id = r.text(0, 0);
@@ -610,7 +610,7 @@ HttpResponse verify(Context& ctx, const HttpRequest& req) {
         "update auth.users set recovery_token = '', recovery_sent_at = null, "
         "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1::uuid",
         {id});
-    return startSession(ctx, c, id, req, "otp");
+    return startSession(backend, c, id, req, "otp");
   });
   if (!answer.is_null()) {
     guard.succeeded(email);
@@ -660,7 +660,7 @@ void endOtherSessions(pg::Connection& c, const Caller& caller) {
          {caller.sub(), sid});
 }
 
-HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identification& id) {
+HttpResponse updateUser(Backend& backend, const HttpRequest& req, const Identification& id) {
   Caller caller = requireUser(id);
   json body = parseJsonBody(req);
   std::optional<std::string> newHash;
@@ -669,7 +669,7 @@ HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identificati
     if (!body["password"].is_string()) throw AuthFailure{400, "validation_failed", "password must be a string"};
     checkPassword(pw);
   }
-  auto lease = ctx.authPool->acquire();
+  auto lease = backend.authPool->acquire();
   auto& c = *lease;
   requireSession(c, caller);
   if (body.contains("password")) {
@@ -705,14 +705,14 @@ HttpResponse updateUser(Context& ctx, const HttpRequest& req, const Identificati
   return jsonResponse(200, answer);
 }
 
-HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
+HttpResponse dispatch(Backend& backend, const HttpRequest& req) {
   const std::string& p = req.path;
   const std::string& m = req.method;
   if (p == "health" && (m == "GET" || m == "HEAD"))
     return jsonResponse(200, {{"name", "auth"}, {"version", "kellenglanz-emulator"},
                               {"description", "local authentication service"}});
   // Everything else needs a valid apikey.
-  auto id = ctx.identify(req);
+  auto id = backend.identify(req);
   if (id.failure == Identification::Failure::NoApiKey || id.failure == Identification::Failure::BadApiKey)
     throw AuthFailure{401, "no_api_key", id.failure == Identification::Failure::NoApiKey
                                              ? "No API key found in request"
@@ -720,22 +720,22 @@ HttpResponse dispatch(Context& ctx, const HttpRequest& req) {
   if (p == "settings" && m == "GET")
     return jsonResponse(200, {{"external", {{"email", true}, {"phone", false}}},
                               {"disable_signup", false},
-                              {"mailer_autoconfirm", !ctx.options.confirmSignups},
+                              {"mailer_autoconfirm", !backend.options.confirmSignups},
                               {"phone_autoconfirm", false},
                               {"sms_provider", ""},
                               {"saml_enabled", false}});
-  if (p == "signup" && m == "POST") return signup(ctx, req);
+  if (p == "signup" && m == "POST") return signup(backend, req);
   if (p == "token" && m == "POST") {
     std::string grant = req.param("grant_type");
-    if (grant == "password") return passwordGrant(ctx, req);
-    if (grant == "refresh_token") return refreshGrant(ctx, req);
+    if (grant == "password") return passwordGrant(backend, req);
+    if (grant == "refresh_token") return refreshGrant(backend, req);
     throw AuthFailure{400, "validation_failed", "unsupported_grant_type"};
   }
-  if (p == "logout" && m == "POST") return logout(ctx, req, id);
-  if (p == "user" && m == "GET") return getUser(ctx, id);
-  if (p == "user" && m == "PUT") return updateUser(ctx, req, id);
-  if (p == "recover" && m == "POST") return recover(ctx, req);
-  if (p == "verify" && m == "POST") return verify(ctx, req);
+  if (p == "logout" && m == "POST") return logout(backend, req, id);
+  if (p == "user" && m == "GET") return getUser(backend, id);
+  if (p == "user" && m == "PUT") return updateUser(backend, req, id);
+  if (p == "recover" && m == "POST") return recover(backend, req);
+  if (p == "verify" && m == "POST") return verify(backend, req);
   throw AuthFailure{404, "not_found", "Not Found"};
 }
 
@@ -749,9 +749,9 @@ HttpResponse authError(int status, const std::string& code, const std::string& m
 
 }  // namespace
 
-HttpResponse handleAuth(Context& ctx, const HttpRequest& req) {
+HttpResponse handleAuth(Backend& backend, const HttpRequest& req) {
   try {
-    return dispatch(ctx, req);
+    return dispatch(backend, req);
   } catch (const AuthFailure& f) {
     return authError(f.status, f.code, f.message, f.extra);
   } catch (const pg::Unavailable& e) {

@@ -1,9 +1,9 @@
 #pragma once
-#include "context.hpp"
+#include "backend.hpp"
 
 namespace kg {
 
 // /auth/v1/<path>: signup, token, logout, user, health, settings.
-HttpResponse handleAuth(Context& ctx, const HttpRequest& req);
+HttpResponse handleAuth(Backend& backend, const HttpRequest& req);
 
 }  // namespace kg

@@ -20,24 +20,24 @@ bool schemaMiss(const ApiError& e) {
 // the cache does not know, reloads it once (the schema may have changed).
 // The plan keeps the cache it was made with, whatever reloads follow.
 template <class F>
-auto withSchema(Context& ctx, F&& plan) {
+auto withSchema(Backend& backend, F&& plan) {
   try {
-    return plan(ctx.schema());
+    return plan(backend.schema());
   } catch (const ApiError& e) {
-    if (!schemaMiss(e) || !ctx.reloadSchemaIfStale()) throw;
+    if (!schemaMiss(e) || !backend.reloadSchemaIfStale()) throw;
   }
-  return plan(ctx.schema());
+  return plan(backend.schema());
 }
 
 // Opens the transaction, sets the caller and runs the statement in one
 // round trip; with `commit` the transaction ends in the same round trip.
 // A transaction left open by an error is rolled back when the connection
 // goes back to the pool.
-pg::Result runStatement(Context& ctx, pg::Connection& conn, const Caller& caller, const HttpRequest& req,
+pg::Result runStatement(Backend& backend, pg::Connection& conn, const Caller& caller, const HttpRequest& req,
                         const std::string& path, const SqlQuery& q, bool readOnly, bool commit) {
   std::vector<pg::Connection::Statement> batch;
   batch.push_back({readOnly ? "BEGIN READ ONLY" : "BEGIN", {}});
-  batch.push_back(callerStatement(caller, req.method, path, ctx.statementTimeout(caller.role)));
+  batch.push_back(callerStatement(caller, req.method, path, backend.statementTimeout(caller.role)));
   batch.push_back({q.text, std::vector<pg::Param>(q.params.begin(), q.params.end())});
   if (commit) batch.push_back({"COMMIT", {}});
   return conn.pipeline(batch)[2];
@@ -51,7 +51,7 @@ HttpResponse finish(pg::Connection& conn, F&& decide) {
   return a;
 }
 
-HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
+HttpResponse run(Backend& backend, const Caller& caller, const HttpRequest& req) {
   bool read = req.method == "GET" || req.method == "HEAD";
   std::string profile = read ? req.header("accept-profile") : req.header("content-profile");
   if (!profile.empty() && profile != "public")
@@ -69,10 +69,10 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     if (req.method != "POST")
       throw ApiError(405, "PGRST101", "Only POST is supported for function calls here");
     std::string name = req.path.substr(4);
-    RpcPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRpc(parsed, name, req.body, c); });
+    RpcPlan plan = withSchema(backend, [&](const SchemaRef& c) { return planRpc(parsed, name, req.body, c); });
     SqlQuery q = renderRpc(plan);
-    auto lease = ctx.restPool->acquire();
-    auto r = runStatement(ctx, *lease, caller, req, "/rpc/" + name, q, false, false);
+    auto lease = backend.restPool->acquire();
+    auto r = runStatement(backend, *lease, caller, req, "/rpc/" + name, q, false, false);
     return finish(*lease, [&] {
       if (plan.function->returns == Function::Returns::Void) {
         HttpResponse a;
@@ -92,11 +92,11 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
 
   const std::string& table = req.path;
   if (read) {
-    ReadPlan plan = withSchema(ctx, [&](const SchemaRef& c) { return planRead(parsed, table, c); });
-    capRows(plan.root, ctx.options.maxRows);
+    ReadPlan plan = withSchema(backend, [&](const SchemaRef& c) { return planRead(parsed, table, c); });
+    capRows(plan.root, backend.options.maxRows);
     SqlQuery q = renderRead(plan);
-    auto lease = ctx.restPool->acquire();
-    auto r = runStatement(ctx, *lease, caller, req, "/" + table, q, true, true);
+    auto lease = backend.restPool->acquire();
+    auto r = runStatement(backend, *lease, caller, req, "/" + table, q, true, true);
     long long rows = std::stoll(r.text(0, 1));
     std::optional<long long> total;
     if (!r.isNull(0, 2)) total = std::stoll(r.text(0, 2));
@@ -108,14 +108,14 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
   Method method;
   if (req.method == "POST") {
     method = Method::Post;
-    plan = withSchema(ctx, [&](const SchemaRef& c) { return planInsert(parsed, table, req.body, c); });
+    plan = withSchema(backend, [&](const SchemaRef& c) { return planInsert(parsed, table, req.body, c); });
   } else if (req.method == "PATCH") {
     method = Method::Patch;
-    plan = withSchema(ctx, [&](const SchemaRef& c) { return planUpdate(parsed, table, req.body, c); });
+    plan = withSchema(backend, [&](const SchemaRef& c) { return planUpdate(parsed, table, req.body, c); });
     if (plan.filters.empty()) throw ApiError(400, "21000", "UPDATE requires a WHERE clause");
   } else if (req.method == "DELETE") {
     method = Method::Delete;
-    plan = withSchema(ctx, [&](const SchemaRef& c) { return planDelete(parsed, table, c); });
+    plan = withSchema(backend, [&](const SchemaRef& c) { return planDelete(parsed, table, c); });
     if (plan.filters.empty()) throw ApiError(400, "21000", "DELETE requires a WHERE clause");
   } else {
     throw ApiError(405, "PGRST101", "Unsupported HTTP method: " + req.method);
@@ -124,8 +124,8 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
     return shapeWrite(method, plan.returnRepresentation, std::string("[]"), 0, false);
 
   SqlQuery q = renderMutation(plan);
-  auto lease = ctx.restPool->acquire();
-  auto r = runStatement(ctx, *lease, caller, req, "/" + table, q, false, false);
+  auto lease = backend.restPool->acquire();
+  auto r = runStatement(backend, *lease, caller, req, "/" + table, q, false, false);
   return finish(*lease, [&] {
     std::optional<std::string> body;
     long long rows;
@@ -143,9 +143,9 @@ HttpResponse run(Context& ctx, const Caller& caller, const HttpRequest& req) {
 
 }  // namespace
 
-HttpResponse handleRest(Context& ctx, const Caller& caller, const HttpRequest& req) {
+HttpResponse handleRest(Backend& backend, const Caller& caller, const HttpRequest& req) {
   try {
-    return run(ctx, caller, req);
+    return run(backend, caller, req);
   } catch (const ApiError& e) {
     return shapeError(e);
   } catch (const pg::Unavailable& e) {

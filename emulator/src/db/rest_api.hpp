@@ -1,9 +1,9 @@
 #pragma once
-#include "context.hpp"
+#include "backend.hpp"
 
 namespace kg {
 
 // /rest/v1/<path>: tables, views and rpc/<function>.
-HttpResponse handleRest(Context& ctx, const Caller& caller, const HttpRequest& req);
+HttpResponse handleRest(Backend& backend, const Caller& caller, const HttpRequest& req);
 
 }  // namespace kg

@@ -54,7 +54,7 @@ thread_local std::chrono::steady_clock::time_point requestStart;
 
 class Listener : public httplib::Server {
  public:
-  explicit Listener(Context& ctx) : ctx_(ctx) {}
+  explicit Listener(Backend& backend) : backend_(backend) {}
   // The library listens with a backlog of 5: a burst of new connections (a
   // page opening several at once, many clients) overflows it, and each
   // dropped connection waits a second for its retransmitted SYN. After
@@ -89,7 +89,7 @@ class Listener : public httplib::Server {
     }
   }
 
-  Context& ctx_;
+  Backend& backend_;
   std::mutex connectionsMutex_;
   size_t connections_ = 0;
   std::map<std::string, size_t> perClient_;
@@ -210,17 +210,17 @@ std::string tooLargeBody(const std::string& path) {
   return rest::shapeError(ApiError(413, "PGRST413", "Payload too large")).body;
 }
 
-HttpResponse dispatch(Context& ctx, const httplib::Request& raw, std::string body) {
+HttpResponse dispatch(Backend& backend, const httplib::Request& raw, std::string body) {
   const std::string& path = raw.path;
   if (path.rfind("/rest/v1", 0) == 0) {
     std::string prefix = path.size() > 8 && path[8] == '/' ? "/rest/v1/" : "/rest/v1";
     HttpRequest req = convert(raw, prefix, std::move(body));
-    auto id = ctx.identify(req);
+    auto id = backend.identify(req);
     if (id.failure != Identification::Failure::None) return restIdentificationError(id.failure);
-    return handleRest(ctx, id.caller, req);
+    return handleRest(backend, id.caller, req);
   }
-  if (path.rfind("/auth/v1/", 0) == 0) return handleAuth(ctx, convert(raw, "/auth/v1/", std::move(body)));
-  if (path.rfind("/storage/v1/", 0) == 0) return handleStorage(ctx, convert(raw, "/storage/v1/", std::move(body)));
+  if (path.rfind("/auth/v1/", 0) == 0) return handleAuth(backend, convert(raw, "/auth/v1/", std::move(body)));
+  if (path.rfind("/storage/v1/", 0) == 0) return handleStorage(backend, convert(raw, "/storage/v1/", std::move(body)));
   HttpResponse r;
   r.status = 404;
   r.body = json({{"message", "no Route matched with those values"}}).dump();
@@ -371,7 +371,7 @@ void Listener::serveConnection(http::Connection& conn) {
 
 std::optional<std::string> Listener::screen(http::Connection& conn, const http::HeadScan& head) {
   std::string path = head.path();
-  const auto& extra = ctx_.options.allowedOrigins;
+  const auto& extra = backend_.options.allowedOrigins;
   auto refuse = [&](const HttpResponse& answer) {
     logLine(loggablePath(head.method) + " " + loggablePath(path) + " " + std::to_string(answer.status) + " (before the body)");
     return refusal(answer, head.field("origin"), extra);
@@ -390,7 +390,7 @@ std::optional<std::string> Listener::screen(http::Connection& conn, const http::
     std::string key = head.field("apikey");
     if (key.empty()) key = http::queryParam(head.target, "apikey");
     if (key.empty()) return refuse(keyRefusal(path, Identification::Failure::NoApiKey));
-    if (!constantTimeEquals(key, ctx_.options.publishableKey) && !constantTimeEquals(key, ctx_.serviceKey))
+    if (!constantTimeEquals(key, backend_.options.publishableKey) && !constantTimeEquals(key, backend_.serviceKey))
       return refuse(keyRefusal(path, Identification::Failure::BadApiKey));
   }
   if (length && *length > bodyLimit(head.method, path)) {
@@ -467,7 +467,7 @@ std::string loggablePath(const std::string& path) {
   return out;
 }
 
-HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener>(ctx)) {
+HttpServer::HttpServer(Backend& backend) : backend_(backend), svr_(std::make_unique<Listener>(backend)) {
   auto& svr = *svr_;
   // One thread per open connection: enough for many clients keeping their
   // connections open; the database pools bound the work done at once.
@@ -475,7 +475,7 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener
   svr.set_payload_max_length(kMaxUploadBody);
   svr.set_keep_alive_timeout(2);
   svr.set_keep_alive_max_count(1000);
-  const auto& extraOrigins = ctx_.options.allowedOrigins;
+  const auto& extraOrigins = backend_.options.allowedOrigins;
 
   // A client that asks before sending a body learns at once that it is too large.
   svr.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -510,7 +510,7 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener
   });
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    HttpResponse answer = dispatch(ctx_, req, std::string());
+    HttpResponse answer = dispatch(backend_, req, std::string());
     // Only object downloads keep byte ranges (see kHeldRange); they are
     // applied here, so the library changes no answer.
     auto& ranges = const_cast<httplib::Request&>(req).ranges;
@@ -549,7 +549,7 @@ HttpServer::HttpServer(Context& ctx) : ctx_(ctx), svr_(std::make_unique<Listener
                       "application/json; charset=utf-8");
       return;
     }
-    apply(dispatch(ctx_, req, std::move(body)), res);
+    apply(dispatch(backend_, req, std::move(body)), res);
   };
   svr.Get(".*", handler);
   svr.Post(".*", bodyHandler);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "context.hpp"
+#include "backend.hpp"
 
 namespace kg {
 
@@ -16,7 +16,7 @@ class Listener;
 
 class HttpServer {
  public:
-  explicit HttpServer(Context& ctx);
+  explicit HttpServer(Backend& backend);
   ~HttpServer();
   // Binds host:port; false when the address is taken.
   bool bind(const std::string& host, int port);
@@ -27,7 +27,7 @@ class HttpServer {
   void stop();
 
  private:
-  Context& ctx_;
+  Backend& backend_;
   std::unique_ptr<Listener> svr_;
   std::mutex stateMutex_;
   bool serving_ = false;

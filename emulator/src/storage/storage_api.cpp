@@ -83,8 +83,8 @@ struct StorageFailure {
 };
 
 
-Caller requireCaller(Context& ctx, const HttpRequest& req) {
-  auto id = ctx.identify(req);
+Caller requireCaller(Backend& backend, const HttpRequest& req) {
+  auto id = backend.identify(req);
   using F = Identification::Failure;
   switch (id.failure) {
     case F::NoApiKey: throw StorageFailure{401, "Unauthorized", "No API key found in request"};
@@ -166,14 +166,14 @@ Upload uploadFrom(const HttpRequest& req) {
 
 namespace {
 
-HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::string& bucketId,
+HttpResponse uploadObject(Backend& backend, const HttpRequest& req, const std::string& bucketId,
                           const std::string& name, bool update) {
-  Caller caller = requireCaller(ctx, req);
+  Caller caller = requireCaller(backend, req);
   if (!storage::validObjectName(name))
     throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
   Upload up = uploadFrom(req);
   bool upsert = update || req.header("x-upsert") == "true";
-  auto lease = ctx.storagePool->acquire();
+  auto lease = backend.storagePool->acquire();
   auto& c = *lease;
   Bucket bucket = loadBucket(c, bucketId);
   if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
@@ -234,8 +234,8 @@ HttpResponse uploadObject(Context& ctx, const HttpRequest& req, const std::strin
   return res;
 }
 
-HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::string& bucketId) {
-  Caller caller = requireCaller(ctx, req);
+HttpResponse removeObjects(Backend& backend, const HttpRequest& req, const std::string& bucketId) {
+  Caller caller = requireCaller(backend, req);
   json body;
   try {
     body = parseInput(req.body.empty() ? "{}" : req.body);
@@ -251,7 +251,7 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
     if (!p.is_string()) throw StorageFailure{400, "InvalidRequest", "prefixes must be strings"};
     names.push_back(p.get<std::string>());
   }
-  auto lease = ctx.storagePool->acquire();
+  auto lease = backend.storagePool->acquire();
   auto& c = *lease;
   Bucket bucket = loadBucket(c, bucketId);
   if (!bucket.found) throw StorageFailure{404, "Bucket not found", "Bucket not found"};
@@ -268,10 +268,10 @@ HttpResponse removeObjects(Context& ctx, const HttpRequest& req, const std::stri
   return res;
 }
 
-HttpResponse download(Context& ctx, const HttpRequest& req, const std::string& bucketId,
+HttpResponse download(Backend& backend, const HttpRequest& req, const std::string& bucketId,
                       const std::string& name, bool publicRoute) {
   if (!storage::validObjectName(name)) throw StorageFailure{400, "InvalidKey", "Invalid key: " + name};
-  auto lease = ctx.storagePool->acquire();
+  auto lease = backend.storagePool->acquire();
   auto& c = *lease;
   const char* sql =
       "select coalesce(o.metadata->>'mimetype', 'application/octet-stream'), "
@@ -284,7 +284,7 @@ HttpResponse download(Context& ctx, const HttpRequest& req, const std::string& b
   if (publicRoute) {
     r = c.exec(std::string(sql) + " and b.public", {bucketId, name}, true);
   } else {
-    Caller caller = requireCaller(ctx, req);
+    Caller caller = requireCaller(backend, req);
     // Visibility of the row decides, as the storage policies say.
     r = pg::transaction(c, [&] {
       applyCaller(c, caller, req.method, "/object/" + bucketId);
@@ -315,7 +315,7 @@ HttpResponse download(Context& ctx, const HttpRequest& req, const std::string& b
 
 }  // namespace
 
-HttpResponse handleStorage(Context& ctx, const HttpRequest& req) {
+HttpResponse handleStorage(Backend& backend, const HttpRequest& req) {
   try {
     const std::string& p = req.path;
     if (p.rfind("object/", 0) != 0) throw StorageFailure{404, "not_found", "Route not found"};
@@ -326,17 +326,17 @@ HttpResponse handleStorage(Context& ctx, const HttpRequest& req) {
       else if (rest.rfind("authenticated/", 0) == 0) rest = rest.substr(14);
       auto slash = rest.find('/');
       if (slash == std::string::npos) throw StorageFailure{404, "not_found", "Object not found"};
-      return download(ctx, req, rest.substr(0, slash), rest.substr(slash + 1), isPublic);
+      return download(backend, req, rest.substr(0, slash), rest.substr(slash + 1), isPublic);
     }
     if (req.method == "POST" || req.method == "PUT") {
       auto slash = rest.find('/');
       if (slash == std::string::npos) throw StorageFailure{400, "InvalidKey", "Invalid key: "};
-      return uploadObject(ctx, req, rest.substr(0, slash), rest.substr(slash + 1), req.method == "PUT");
+      return uploadObject(backend, req, rest.substr(0, slash), rest.substr(slash + 1), req.method == "PUT");
     }
     if (req.method == "DELETE") {
       if (rest.find('/') != std::string::npos)
         throw StorageFailure{404, "not_found", "Route not found"};
-      return removeObjects(ctx, req, rest);
+      return removeObjects(backend, req, rest);
     }
     throw StorageFailure{404, "not_found", "Route not found"};
   } catch (const StorageFailure& f) {

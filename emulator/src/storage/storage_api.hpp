@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "context.hpp"
+#include "backend.hpp"
 
 namespace kg {
 
 // /storage/v1/<path>: object upload, removal and download.
-HttpResponse handleStorage(Context& ctx, const HttpRequest& req);
+HttpResponse handleStorage(Backend& backend, const HttpRequest& req);
 
 namespace storage {
 

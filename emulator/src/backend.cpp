@@ -1,4 +1,4 @@
-#include "context.hpp"
+#include "backend.hpp"
 
 #include <openssl/crypto.h>
 
@@ -8,7 +8,7 @@
 
 namespace kg {
 
-std::shared_ptr<const rest::SchemaCache> Context::schema() const {
+std::shared_ptr<const rest::SchemaCache> Backend::schema() const {
   std::lock_guard lock(schemaMutex_);
   return schema_;
 }
@@ -29,7 +29,7 @@ order by s.setdatabase
 
 }  // namespace
 
-void Context::loadSchema(pg::Connection& conn) {
+void Backend::loadSchema(pg::Connection& conn) {
   auto r = conn.exec(rest::introspectionSql(), {"public"});
   auto data = json::parse(r.text(0, 0));
   auto cache = std::make_shared<const rest::SchemaCache>(rest::SchemaCache::fromIntrospection(data, "public"));
@@ -42,7 +42,7 @@ void Context::loadSchema(pg::Connection& conn) {
   loadedAt_ = std::chrono::steady_clock::now();
 }
 
-bool Context::reloadSchemaIfStale() {
+bool Backend::reloadSchemaIfStale() {
   {
     std::lock_guard lock(schemaMutex_);
     if (std::chrono::steady_clock::now() - loadedAt_ < std::chrono::seconds(1)) return false;
@@ -53,7 +53,7 @@ bool Context::reloadSchemaIfStale() {
   return true;
 }
 
-std::string Context::statementTimeout(const std::string& role) const {
+std::string Backend::statementTimeout(const std::string& role) const {
   std::lock_guard lock(schemaMutex_);
   auto it = statementTimeouts_.find(role);
   return it == statementTimeouts_.end() ? std::string() : it->second;
@@ -63,7 +63,7 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-Identification Context::identify(const HttpRequest& req) const {
+Identification Backend::identify(const HttpRequest& req) const {
   Identification id;
   std::string apikey = req.header("apikey");
   if (apikey.empty()) apikey = req.param("apikey");

@@ -1,6 +1,7 @@
 #pragma once
-// What every request handler shares: settings, keys, the connection pool
-// and the schema cache; and the caller as the request's keys identify it.
+// The backend the emulator serves, as every request handler shares it: its
+// settings, keys, a connection pool per API and the schema cache; and the
+// caller as the request's keys identify it.
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -37,7 +38,8 @@ struct Identification {
   Caller caller;
 };
 
-class Context {
+// Made by main() before the server starts and kept for the whole run.
+class Backend {
  public:
   Options options;
   std::string serviceKey;
