@@ -1,3 +1,23 @@
+// A REST request (/rest/v1/<table> or rpc/<function>) becomes SQL and its
+// answer in these stages; the first three and the last are the REST library
+// (rest/), which knows neither the database nor the HTTP server, and this
+// file runs them against the database:
+//   1. request   rest/query_parser.cpp  the decoded query string and the
+//                Prefer, Accept and Range headers become a Request (select
+//                tree, filters, order, paging, preferences);
+//   2. plan      rest/planner.cpp       the Request checked against the
+//                cached schema (rest/schema_cache.cpp): every table, column,
+//                relationship and function it names is looked up, and a
+//                name the cache does not know reloads the cache once;
+//   3. SQL       rest/sql_render.cpp    the plan becomes one statement, its
+//                values bound parameters ($1, $2, ...), never in the text;
+//   4. run       this file              one transaction on the REST pool:
+//                the caller's role and claims (backend.cpp), then the
+//                statement, as the caller, so the row-level policies apply;
+//   5. response  rest/response.cpp      rows, counts and database errors
+//                become the HttpResponse (status, body, Content-Range).
+// A refusal at any stage is an ApiError (rest/api_error.hpp), answered in
+// the interface's error form.
 #include "db/rest_api.hpp"
 
 #include "common/log.hpp"
