@@ -22,6 +22,7 @@
 #include "common/log.hpp"
 #include "common/secrets.hpp"
 #include "storage/demo_images.hpp"
+#include "storage/storage_tables.hpp"
 
 namespace fs = std::filesystem;
 
@@ -600,11 +601,7 @@ void applySchema(pg::Connection& c, const fs::path& projectDir) {
       c.exec("insert into _emulator.setup_steps(name) values ('platform')");
     });
   }
-  // Object bytes live beside their row so both commit together.
-  c.exec(
-      "create table if not exists _emulator.object_data ("
-      "  object_id uuid primary key references storage.objects(id) on delete cascade,"
-      "  data bytea not null)");
+  c.exec(storage::tablesSql());
 
   c.exec(
       "create schema if not exists supabase_migrations;"
@@ -660,11 +657,8 @@ ApiLogins prepareApiLogins(pg::Connection& setup, const pg::Target& server, cons
                           .withSetting("statement_timeout", "15s"));
   }
   // The storage service checks uploads and removals under the caller's role
-  // and keeps the bytes in the emulator's own table.
-  setup.exec(
-      "grant anon, authenticated, service_role to supabase_storage_admin;"
-      "grant usage on schema _emulator to supabase_storage_admin;"
-      "grant select, insert, update, delete on _emulator.object_data to supabase_storage_admin");
+  // (its own tables get their grants with them: storage/storage_tables.sql).
+  setup.exec("grant anon, authenticated, service_role to supabase_storage_admin");
   return {targets[0], targets[1], targets[2]};
 }
 
