@@ -10,11 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "backend.hpp"
 #include "common/log.hpp"
 #include "common/options.hpp"
 #include "common/secrets.hpp"
-#include "backend.hpp"
+#include "db/api_roles.hpp"
 #include "db/cluster.hpp"
+#include "db/migrations.hpp"
 #include "http/server.hpp"
 
 namespace fs = std::filesystem;

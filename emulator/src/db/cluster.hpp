@@ -1,8 +1,8 @@
 #pragma once
 // The emulator's own PostgreSQL: creating the cluster in the data folder,
 // running the server (as an unprivileged user when started as root),
-// starting it again when it dies, stopping it cleanly, and bringing the
-// schema and the API roles' logins up to date.
+// starting it again when it dies and stopping it cleanly. Its schema is
+// brought up to date by migrations.hpp, the API roles' logins by api_roles.hpp.
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -66,15 +66,6 @@ class Cluster {
   std::thread watcher_;
 };
 
-// How each API connects: as its own role, with the password kept in the
-// keys folder. The API roles of the platform stand-in get their logins and
-// grants here on every start.
-struct ApiLogins {
-  pg::Target rest, auth, storage;
-};
-ApiLogins prepareApiLogins(pg::Connection& setup, const pg::Target& server,
-                           const std::filesystem::path& keysDir);
-
 // Removes the data folder's own entries (cluster, keys, logs).
 void resetDataDir(const std::filesystem::path& dataDir);
 
@@ -87,10 +78,5 @@ std::filesystem::path postgresBinDir(const std::filesystem::path& libDir = "/usr
 // when there is none.
 int majorOfDataDir(const std::string& pgVersionFile);
 int majorOfServerVersion(const std::string& versionLine);
-
-// Applies what is not applied yet, each in its own transaction: the
-// platform stand-in, the migrations in name order, the seed; then stores
-// generated pictures for seeded objects that have no bytes.
-void applySchema(pg::Connection& conn, const std::filesystem::path& projectDir);
 
 }  // namespace kg
