@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "http/server.hpp"
+#include "http/cors.hpp"
 
 TEST(Origins, TheAppLoopbackAndTheGivenOnesOnly) {
   const std::vector<std::string> extra = {"https://kellenglanz.example"};

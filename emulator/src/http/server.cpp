@@ -13,6 +13,7 @@
 #include "common/log.hpp"
 #include "db/rest_api.hpp"
 #include "http/connection.hpp"
+#include "http/cors.hpp"
 #include "storage/storage_api.hpp"
 
 namespace kg {
@@ -24,10 +25,6 @@ namespace {
 constexpr size_t kMaxUploadFile = 50 * 1024 * 1024;
 constexpr size_t kMaxUploadBody = kMaxUploadFile + 64 * 1024;
 constexpr size_t kMaxJsonBody = 2 * 1024 * 1024;
-const char* kAllowHeaders =
-    "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept-profile, "
-    "content-profile, prefer, accept, x-upsert, range, range-unit, cache-control, if-none-match";
-const char* kExposeHeaders = "Content-Range, X-Supabase-Api-Version, Content-Location, Location, ETag";
 
 // Connections: each open one has a thread of its own. At most
 // kMaxConnections are served at once, at most kMaxConnectionsPerClient of
@@ -239,18 +236,6 @@ std::optional<size_t> declaredLength(const httplib::Request& req) {
   return parsedLength(trimmed(req.get_header_value("Content-Length")));
 }
 
-// Sets the CORS headers of an allowed origin; false for a refused one.
-// Requests without Origin (not from a browser page) need none.
-bool applyCors(const httplib::Request& req, httplib::Response& res, const std::vector<std::string>& extra) {
-  res.set_header("Vary", "Origin");
-  if (!req.has_header("Origin")) return true;
-  std::string origin = req.get_header_value("Origin");
-  if (!originAllowed(origin, extra)) return false;
-  res.set_header("Access-Control-Allow-Origin", origin);
-  res.set_header("Access-Control-Expose-Headers", kExposeHeaders);
-  return true;
-}
-
 const char* reasonPhrase(int status) {
   switch (status) {
     case 400: return "Bad Request";
@@ -271,10 +256,7 @@ std::string refusal(const HttpResponse& answer, const std::string& origin, const
   out += "Content-Type: " + answer.contentType + "\r\n";
   out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
   out += "Connection: close\r\nVary: Origin\r\n";
-  if (!origin.empty() && originAllowed(origin, extra)) {
-    out += "Access-Control-Allow-Origin: " + origin + "\r\n";
-    out += std::string("Access-Control-Expose-Headers: ") + kExposeHeaders + "\r\n";
-  }
+  out += corsFieldLines(origin, extra);
   for (const auto& [k, v] : answer.headers) out += k + ": " + v + "\r\n";
   return out + "\r\n" + answer.body;
 }
@@ -415,46 +397,6 @@ std::optional<std::string> Listener::screen(http::Connection& conn, const http::
   return std::nullopt;
 }
 
-bool originAllowed(const std::string& origin, const std::vector<std::string>& extra) {
-  if (origin == "kellenglanz://app") return true;
-  for (const auto& o : extra)
-    if (origin == o) return true;
-  // Loopback: http(s)://127.x.x.x, localhost or [::1], with any port.
-  std::string rest;
-  if (origin.rfind("http://", 0) == 0) rest = origin.substr(7);
-  else if (origin.rfind("https://", 0) == 0) rest = origin.substr(8);
-  else return false;
-  std::string host = rest, port;
-  if (rest.rfind("[::1]", 0) == 0) {
-    host = "[::1]";
-    port = rest.substr(5);
-  } else if (auto colon = rest.find(':'); colon != std::string::npos) {
-    host = rest.substr(0, colon);
-    port = rest.substr(colon);
-  }
-  if (!port.empty()) {
-    if (port.size() < 2 || port.size() > 6 || port[0] != ':') return false;
-    for (size_t i = 1; i < port.size(); ++i)
-      if (port[i] < '0' || port[i] > '9') return false;
-  }
-  if (host == "localhost" || host == "[::1]") return true;
-  if (host.rfind("127.", 0) != 0) return false;
-  int dots = 0, digits = 0;
-  for (size_t i = 4; i < host.size(); ++i) {
-    char c = host[i];
-    if (c == '.') {
-      if (digits == 0) return false;
-      ++dots;
-      digits = 0;
-    } else if (c >= '0' && c <= '9' && digits < 3) {
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return dots == 2 && digits > 0;
-}
-
 std::string loggablePath(const std::string& path) {
   std::string out;
   for (unsigned char c : path) {
@@ -498,10 +440,7 @@ HttpServer::HttpServer(Backend& backend) : backend_(backend), svr_(std::make_uni
       return httplib::Server::HandlerResponse::Handled;
     }
     if (req.method == "OPTIONS") {
-      res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", kAllowHeaders);
-      res.set_header("Access-Control-Max-Age", "86400");
-      res.status = 200;
+      answerPreflight(res);
       return httplib::Server::HandlerResponse::Handled;
     }
     keepFormRaw(req);

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP side: routes /rest/v1, /auth/v1 and /storage/v1, reads bodies
 // within their limits, answers CORS preflights of allowed origins (and
-// refuses other origins), and logs one line per request.
+// refuses other origins: cors.hpp), and logs one line per request.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,11 +33,6 @@ class HttpServer {
   bool serving_ = false;
   bool stopRequested_ = false;
 };
-
-// Origins whose pages may call the emulator: the app's own
-// (kellenglanz://app), loopback pages (http or https on 127.0.0.0/8,
-// localhost or [::1], any port) and the given extra ones, exactly.
-bool originAllowed(const std::string& origin, const std::vector<std::string>& extra);
 
 // Printable form of a request path for the log: control characters
 // replaced, long paths cut.
