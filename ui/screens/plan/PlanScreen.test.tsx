@@ -108,7 +108,7 @@ describe("the plan", () => {
     expect(reset.disabled).toBe(false);
     await user.click(reset);
     expect(usePlanStore.getState().ticked).toEqual([]);
-    expect(screen.getAllByRole("checkbox").every((c) => c.getAttribute("aria-checked") === "false")).toBe(true);
+    expect(within(screen.getByTestId("shopping-list")).getAllByRole("checkbox").every((c) => c.getAttribute("aria-checked") === "false")).toBe(true);
 
     // Salt comes only from the Kaiserschmarrn; its tick goes with it, the flour's stays.
     await user.click(screen.getByRole("checkbox", { name: "500 g Mehl" }));

@@ -183,3 +183,36 @@ const dayFormat = new Intl.DateTimeFormat("de-DE", { weekday: "short", day: "num
 export function dayLabel(startDate: string, day: number): string {
   return dayFormat.format(dayDate(startDate, day));
 }
+
+/**
+ * A meal's eaters of a group as typed: empty for the whole group, a whole
+ * number for so many, "−N" (or "-N") for so many away. Undefined for
+ * anything else.
+ */
+export function readEaterChange(text: string): EaterChange | null | undefined {
+  const trimmed = text.trim().replace(/^[−–]/, "-");
+  if (trimmed === "") return null;
+  const match = /^(-?)\s*(\d{1,6})$/.exec(trimmed);
+  if (!match) return undefined;
+  const n = Number(match[2]);
+  return match[1] ? { away: n } : { count: n };
+}
+
+/** A meal's eaters of a group as the field shows them: "12", "−3", or empty for the whole group. */
+export function eaterChangeText(change: EaterChange | undefined): string {
+  if (!change) return "";
+  return "count" in change ? String(change.count) : `−${change.away}`;
+}
+
+/** A portion factor as typed, with a decimal comma or point; undefined unless from 0 to 10. */
+export function readFactor(text: string): number | undefined {
+  const trimmed = text.trim().replace(",", ".");
+  if (!/^\d{1,2}(\.\d{1,2})?$|^\.\d{1,2}$/.test(trimmed)) return undefined;
+  const factor = Number(trimmed);
+  return factor <= 10 ? factor : undefined;
+}
+
+/** A portion factor as the field shows it: "0,7", "1,0". */
+export function factorText(factor: number): string {
+  return factorFormat.format(factor);
+}

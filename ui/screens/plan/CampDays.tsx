@@ -1,0 +1,285 @@
+import { useEffect, useId, useState } from "react";
+import { XIcon } from "lucide-react";
+import type { Id } from "@ui/backend/records";
+import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/elements";
+import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state";
+import { t } from "@ui/texts";
+import { cn } from "@ui/theme/cn";
+import { dayLabel, eaterChangeText, mealsOfDay, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
+
+/** "27 Portionen: 10 × 0,7 + 20 × 1,0"; without eaters only the portions. */
+export function portionsText(portions: Portions): string {
+  const count = portions.portions === 1 ? t("camp.portionsSingular") : t("camp.portionsPlural", { count: portions.portions });
+  const terms = portionTerms(portions);
+  return terms === "" ? count : t("camp.portionsWhy", { portions: count, terms });
+}
+
+/** The name of a meal: "Frühstück". */
+export function mealName(meal: MealKind): string {
+  return t(`camp.${meal}`);
+}
+
+/** The camp's first day, how many days, whether the days have a snack. */
+export function CampDaysCard({ startDate, days, snacks }: { startDate: string; days: number; snacks: boolean }) {
+  const snackId = useId();
+  return (
+    <Card data-testid="camp-days" className="gap-4 print:hidden">
+      <h2 className="px-6 text-lg font-semibold">{t("camp.daysTitle")}</h2>
+      <div className="flex flex-wrap items-center gap-x-6 gap-y-3 px-6">
+        <label className="flex items-center gap-2 text-sm">
+          {t("camp.startDate")}
+          <TextField
+            type="date"
+            data-testid="camp-start"
+            value={startDate}
+            className="w-40"
+            onChange={(e) => usePlanStore.getState().setStartDate(e.target.value)}
+          />
+        </label>
+        <span className="flex items-center gap-2 text-sm">
+          {t("camp.days")}
+          <NumberStepper value={days} min={1} label={t("camp.days")} onChange={(n) => usePlanStore.getState().setDays(n)} />
+        </span>
+        <span className="flex items-center gap-2 text-sm">
+          <Checkbox id={snackId} checked={snacks} onCheckedChange={(on) => usePlanStore.getState().setSnacks(on === true)} />
+          <label htmlFor={snackId}>{t("camp.snacks")}</label>
+        </span>
+      </div>
+    </Card>
+  );
+}
+
+/** Each day with its meals, marked as a shopping day or not. */
+export function CampDayList({
+  meals,
+  startDate,
+  days,
+  snacks,
+  shoppingDays,
+  entries,
+  titles,
+  groupNames,
+}: {
+  meals: readonly CampMeal[];
+  startDate: string;
+  days: number;
+  snacks: boolean;
+  shoppingDays: readonly number[];
+  entries: readonly PlanEntry[];
+  titles: ReadonlyMap<Id, string>;
+  groupNames: ReadonlyMap<string, string>;
+}) {
+  const perDay = mealsOfDay(snacks).length;
+  return (
+    <div className="flex flex-col gap-4 print:hidden">
+      {Array.from({ length: days }, (_, day) => (
+        <CampDay
+          key={day}
+          day={day}
+          label={dayLabel(startDate, day)}
+          meals={meals.slice(day * perDay, (day + 1) * perDay)}
+          shopping={day === 0 || shoppingDays.includes(day)}
+          entries={entries}
+          titles={titles}
+          groupNames={groupNames}
+        />
+      ))}
+    </div>
+  );
+}
+
+/** One day: its label, whether it is a shopping day, and its meals. */
+function CampDay({
+  day,
+  label,
+  meals,
+  shopping,
+  entries,
+  titles,
+  groupNames,
+}: {
+  day: number;
+  label: string;
+  meals: readonly CampMeal[];
+  shopping: boolean;
+  entries: readonly PlanEntry[];
+  titles: ReadonlyMap<Id, string>;
+  groupNames: ReadonlyMap<string, string>;
+}) {
+  const shoppingId = useId();
+  return (
+    <Card data-testid="camp-day" data-day={day} className="gap-3">
+      <div className="flex flex-wrap items-center justify-between gap-2 px-6">
+        <h3 data-testid="camp-day-label" className="font-semibold">
+          {label}
+        </h3>
+        <span className="flex items-center gap-2 text-sm">
+          <Checkbox
+            id={shoppingId}
+            checked={shopping}
+            disabled={day === 0}
+            aria-label={t("camp.shoppingDayOf", { day: label })}
+            onCheckedChange={(on) => usePlanStore.getState().setShoppingDay(day, on === true)}
+          />
+          <label htmlFor={shoppingId}>{t("camp.shoppingDay")}</label>
+        </span>
+      </div>
+      <div className="grid gap-3 px-6 md:grid-cols-2">
+        {meals.map((meal) => (
+          <MealCard key={meal.meal} meal={meal} dayText={label} entries={entries} titles={titles} groupNames={groupNames} />
+        ))}
+      </div>
+    </Card>
+  );
+}
+
+function MealCard({
+  meal,
+  dayText,
+  entries,
+  titles,
+  groupNames,
+}: {
+  meal: CampMeal;
+  dayText: string;
+  entries: readonly PlanEntry[];
+  titles: ReadonlyMap<Id, string>;
+  groupNames: ReadonlyMap<string, string>;
+}) {
+  const name = mealName(meal.meal);
+  const offered = entries
+    .filter((entry) => !meal.dishes.some((dish) => dish.recipeId === entry.recipeId))
+    .map((entry) => ({ value: entry.recipeId, label: titles.get(entry.recipeId) ?? entry.title }));
+  return (
+    <section data-testid="camp-meal" data-meal={meal.meal} className="flex flex-col gap-2 rounded-md border p-3">
+      <h4 className="text-sm font-semibold">{name}</h4>
+      {meal.dishes.length === 0 ? (
+        <p className="text-sm text-muted-foreground">{t("camp.noDishes")}</p>
+      ) : (
+        <ul className="flex flex-col gap-2">
+          {meal.dishes.map((dish) => (
+            <DishRow
+              key={dish.recipeId}
+              dish={dish}
+              title={titles.get(dish.recipeId) ?? ""}
+              day={meal.day}
+              meal={meal.meal}
+              where={{ meal: name, day: dayText }}
+            />
+          ))}
+        </ul>
+      )}
+      {offered.length > 0 && (
+        <DropdownSelect
+          options={offered}
+          value={null}
+          placeholder={t("camp.addDish")}
+          size="small"
+          aria-label={t("camp.addDishTo", { meal: name, day: dayText })}
+          onValueChange={(recipeId) => usePlanStore.getState().placeRecipe(recipeId, meal.day, meal.meal)}
+        />
+      )}
+      <details data-testid="meal-eaters" open={Object.keys(meal.changes).length > 0 || undefined}>
+        <summary className="cursor-pointer text-sm text-muted-foreground">{t("camp.changeEaters")}</summary>
+        <p className="mt-1 text-xs text-muted-foreground">{t("camp.eatersHint")}</p>
+        <div className="mt-2 grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-1 text-sm">
+          {meal.eaters.map(({ group, eaters }) => (
+            <EatersField
+              key={group.id}
+              groupName={groupNames.get(group.id) ?? group.name}
+              change={meal.changes[group.id]}
+              eaters={eaters}
+              label={t("camp.eatersOf", { group: groupNames.get(group.id) ?? group.name, meal: name, day: dayText })}
+              onChange={(change) => usePlanStore.getState().setEaters(meal.day, meal.meal, group.id, change)}
+            />
+          ))}
+        </div>
+      </details>
+    </section>
+  );
+}
+
+function DishRow({ dish, title, day, meal, where }: { dish: MealDish; title: string; day: number; meal: MealKind; where: { meal: string; day: string } }) {
+  const veganId = useId();
+  return (
+    <li data-testid="camp-dish" data-recipe-id={dish.recipeId} data-feeds={dish.feeds} className="flex flex-col gap-1">
+      <div className="flex items-start justify-between gap-2">
+        <span className="font-medium">{title}</span>
+        <button
+          type="button"
+          className="rounded-sm text-muted-foreground hover:text-destructive"
+          aria-label={t("camp.removeDish", { title, ...where })}
+          onClick={() => usePlanStore.getState().unplaceRecipe(dish.recipeId, day, meal)}
+        >
+          <XIcon className="size-4" />
+        </button>
+      </div>
+      <span data-testid="dish-portions" className="text-sm tabular-nums text-muted-foreground">
+        {portionsText(dish.portions)}
+      </span>
+      <span className="flex items-center gap-2 text-sm">
+        <Checkbox
+          id={veganId}
+          checked={dish.feeds === "vegan"}
+          aria-label={t("camp.veganAlternativeOf", { title })}
+          onCheckedChange={(on) => usePlanStore.getState().setVeganAlternative(dish.recipeId, day, meal, on === true)}
+        />
+        <label htmlFor={veganId}>{t("camp.veganAlternative")}</label>
+      </span>
+    </li>
+  );
+}
+
+/**
+ * A meal's eaters of one group: empty for all of them, a number for so many,
+ * "−N" for so many away; taken when the field is left or Enter is pressed,
+ * refused (and marked) otherwise. The placeholder shows how many eat.
+ */
+function EatersField({
+  groupName,
+  change,
+  eaters,
+  label,
+  onChange,
+}: {
+  groupName: string;
+  change: EaterChange | undefined;
+  eaters: number;
+  label: string;
+  onChange: (change: EaterChange | null) => void;
+}) {
+  const stored = eaterChangeText(change);
+  const [text, setText] = useState(stored);
+  const [invalid, setInvalid] = useState(false);
+  useEffect(() => {
+    setText(stored);
+    setInvalid(false);
+  }, [stored]);
+  const take = () => {
+    const read = readEaterChange(text);
+    if (read === undefined) setInvalid(true);
+    else if (eaterChangeText(read ?? undefined) === stored) setText(stored);
+    else onChange(read);
+  };
+  return (
+    <>
+      <span>{groupName}</span>
+      <TextField
+        value={text}
+        placeholder={String(eaters)}
+        aria-label={label}
+        aria-invalid={invalid || undefined}
+        title={invalid ? t("camp.eatersInvalid") : undefined}
+        className={cn("h-8 w-20", invalid && "border-destructive")}
+        onChange={(e) => {
+          setText(e.target.value);
+          setInvalid(false);
+        }}
+        onBlur={take}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") take();
+        }}
+      />
+    </>
+  );
+}
