@@ -50,16 +50,16 @@ function GroupRow({ group, number }: { group: ParticipantGroup; number: number }
   const name = group.name || t("camp.nameOf", { number });
   return (
     <tr data-testid="participant-group" data-group-id={group.id}>
-      <td className="py-1 pr-2">
+      <td data-field="name" className="py-1 pr-2">
         <TextField value={group.name} aria-label={t("camp.nameOf", { number })} onChange={(e) => change({ name: e.target.value })} />
       </td>
-      <td className="py-1 pr-2">
+      <td data-field="count" className="py-1 pr-2">
         <NumberStepper value={group.count} min={0} label={t("camp.countOf", { group: name })} onChange={(count) => change({ count })} />
       </td>
-      <td className="py-1 pr-2">
+      <td data-field="factor" className="py-1 pr-2">
         <FactorField factor={group.factor} label={t("camp.factorOf", { group: name })} onChange={(factor) => change({ factor })} />
       </td>
-      <td className="py-1 pr-2">
+      <td data-field="vegan" className="py-1 pr-2">
         <NumberStepper value={group.vegan} min={0} label={t("camp.veganOf", { group: name })} onChange={(vegan) => change({ vegan })} />
       </td>
       <td className="py-1">
