@@ -1,7 +1,7 @@
 import type { Id } from "@ui/backend/records";
 import { allergenName } from "@ui/recipe/allergens";
 import type { PlanEntry, RecipeWithRows } from "@ui/state";
-import { RecipeContent } from "@ui/screens/recipes/RecipeContent";
+import { RecipeContent } from "@ui/recipe/RecipeContent";
 import { t } from "@ui/texts";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";

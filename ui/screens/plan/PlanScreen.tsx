@@ -13,7 +13,7 @@ import { createPlanLists, listKeys } from "./plan-lists";
 import { PlannedRecipeList } from "./PlannedRecipeList";
 import { PlanPrintout, type PrintMode } from "./PlanPrintout";
 import { ShoppingLists } from "./ShoppingLists";
-import { usePlanData } from "./usePlanData";
+import { usePlanData } from "./use-plan-data";
 
 const ROUTE = "/plan";
 

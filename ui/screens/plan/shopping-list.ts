@@ -7,7 +7,7 @@
 // ml or l, smaller ones in the spoons they were given in. The exact amounts
 // stay on the recipe's own page.
 import type { Ingredient } from "@ui/backend/records";
-import { formatAmount, readableUnit, scaleAmount } from "@ui/screens/recipes/amounts";
+import { formatAmount, readableUnit, scaleAmount } from "@ui/recipe/amounts";
 
 /** One planned recipe as the list needs it. */
 export interface PlannedIngredients {

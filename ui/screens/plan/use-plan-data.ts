@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
-import { onReconnect, useConnectionStore, usePlanStore, type PlanLoad, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
+import { useConnectionStore, usePlanStore, useReadOnReconnect, type PlanLoad, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
 import { t } from "@ui/texts";
 
 export type PlanDataStatus = "loading" | "loaded" | "failed";
@@ -36,7 +36,7 @@ export function usePlanData(): PlanData {
   const [status, setStatus] = useState<PlanDataStatus>("loading");
   const [attempt, setAttempt] = useState({ count: 0, quiet: false });
 
-  useEffect(() => onReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true }))), []);
+  useReadOnReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true })), []);
 
   useEffect(() => {
     // An answer for a screen that has closed, or been asked again, is dropped.
