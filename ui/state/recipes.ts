@@ -17,6 +17,7 @@ import type {
 } from "@ui/backend/records";
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
+import type { AllergenKey } from "@ui/recipe/allergens";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, noConnection, onReconnect, refuseOffline, type OfflineSupport } from "./offline";
@@ -68,6 +69,10 @@ export interface RecipeFormValues {
   ingredients: IngredientRow[];
   /** Blank rows already dropped. */
   steps: StepRow[];
+  /** The marked allergens; left out, a new recipe has none and an update keeps the recipe's. */
+  allergens?: AllergenKey[];
+  /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
+  is_vegan?: boolean;
 }
 
 // ---- Utilities ----------------------------------------------------------------------
@@ -343,6 +348,8 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
           if (imagePath !== null) args.p_image_path = imagePath;
           if (values.prep_time_minutes !== null) args.p_prep_time_minutes = values.prep_time_minutes;
           if (values.category_id !== null) args.p_category_id = values.category_id;
+          if (values.allergens !== undefined) args.p_allergens = [...values.allergens];
+          if (values.is_vegan !== undefined) args.p_is_vegan = values.is_vegan;
 
           const { data, error } = await client.rpc("create_recipe_with_related", args);
           if (error) throw error;
@@ -371,6 +378,8 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
             prep_time_minutes: values.prep_time_minutes,
             servings: values.servings,
             category_id: values.category_id,
+            ...(values.allergens !== undefined ? { allergens: [...values.allergens] } : {}),
+            ...(values.is_vegan !== undefined ? { is_vegan: values.is_vegan } : {}),
             updated_at: nowIso(),
           };
           const rowUpdate = await client.from("recipes").update(row).eq("id", id);
