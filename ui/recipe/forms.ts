@@ -2,6 +2,7 @@
 // list entry, a recipe with its rows in order, and the editor's rows and
 // form values.
 import type { Id, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
+import type { AllergenKey } from "./allergens";
 
 /** One entry of a recipe list. */
 export interface RecipeSummary extends RecipeListRow {
@@ -47,4 +48,8 @@ export interface RecipeFormValues {
   ingredients: IngredientRow[];
   /** Blank rows already dropped. */
   steps: StepRow[];
+  /** The marked allergens; left out, a new recipe has none and an update keeps the recipe's. */
+  allergens?: AllergenKey[];
+  /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
+  is_vegan?: boolean;
 }
