@@ -5,7 +5,7 @@
 // camp handbook printed into a PDF file (test builds told so print without
 // a dialog) whose text is checked for the week's portions, the two
 // shopping days' amounts, the recipes at their portions and the allergen
-// page.
+// page with the recipes' marked allergens.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -27,7 +27,7 @@ before(async () => {
   // The amounts below are worked out from these rows.
   const r = await api(emulator.url, {
     path: "/rest/v1/recipes",
-    query: [["select", "id,servings,ingredients(amount,unit,name)"], ["id", `in.(${PFANNKUCHEN},${LINSENEINTOPF})`]],
+    query: [["select", "id,servings,allergens,ingredients(amount,unit,name)"], ["id", `in.(${PFANNKUCHEN},${LINSENEINTOPF})`]],
   });
   assert.equal(r.status, 200, r.text);
   const rows = Object.fromEntries(r.json.map((row) => [row.id, row]));
@@ -39,6 +39,9 @@ before(async () => {
   };
   has(PFANNKUCHEN, 4, [250, "g", "Mehl"], [3, "Stk", "Eier"], [2, "EL", "Öl"], [0.5, "l", "Milch"]);
   has(LINSENEINTOPF, 6, [500, "g", "Tellerlinsen"], [2, "Stk", "Karotten"], [2, "EL", "Essig"]);
+  // The authors' marks, which the allergen page names.
+  assert.deepEqual([...rows[PFANNKUCHEN].allergens].sort(), ["eggs", "gluten", "milk"]);
+  assert.deepEqual([...rows[LINSENEINTOPF].allergens].sort(), ["celery", "mustard"]);
 });
 after(async () => {
   await display?.stop();
@@ -128,6 +131,8 @@ describe("a camp", () => {
       "1 lunch Linseneintopf: 2 Portionen: 2 × 1,0",
     ]);
 
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="plan-allergens"]').textContent`),
+      "Allergene im Plan: Glutenhaltiges Getreide, Eier, Milch, Sellerie, Senf");
     await clickCentered(app, '[data-testid="camp-day"][data-day="1"] button[role="checkbox"]');
     await waitFor(() => app.execute(`return document.querySelectorAll('[data-testid="shopping-list"]').length === 2`), { what: "two shopping lists" });
 
@@ -162,8 +167,8 @@ describe("a camp", () => {
     const allergens = page(/Allergeninformation/);
     assert.ok(allergens > second, text);
     assert.match(pages[allergens], /Gericht\s+Allergene/);
-    assert.match(pages[allergens], /Pfannkuchen/);
-    assert.match(pages[allergens], /Linseneintopf/);
+    assert.match(pages[allergens], literally("Pfannkuchen Glutenhaltiges Getreide, Eier, Milch"));
+    assert.match(pages[allergens], literally("Linseneintopf Sellerie, Senf"));
     for (const label of ["Lagerhandbuch drucken", "Einkaufstag", "Gericht hinzufügen", "Esser ändern", "Anmelden"]) assert.doesNotMatch(text, new RegExp(label));
   });
 });

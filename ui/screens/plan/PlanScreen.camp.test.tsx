@@ -7,7 +7,6 @@ import "@ui/elements/test-dom";
 import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RecipeDetailRow } from "@ui/backend/records";
 import { loadEveryDeferredPart } from "@ui/elements/deferred";
 import { emptyPlan, usePlanStore } from "@ui/state";
 import { createFakeClient, detailRow, type FakeClient } from "@ui/state/testing";
@@ -18,13 +17,10 @@ vi.mock("@ui/backend/instance", () => ({
   backend: new Proxy({}, { get: (_target, key) => (box.fake.client as unknown as Record<PropertyKey, unknown>)[key] }),
 }));
 
-/** Marks as the service sends them once recipes carry them. */
-const marked = (row: RecipeDetailRow, allergens: string[]) => ({ ...row, allergens }) as RecipeDetailRow;
-
-// Both for 4 servings.
-const SUPPE = marked(detailRow("r1", "Linsensuppe", [[400, "g", "Linsen"], [2, "Stk", "Karotten"], [2, "EL", "Essig"]]), ["celery", "mustard"]);
-const CURRY = marked(detailRow("r2", "Gemüsecurry", [[200, "ml", "Kokosmilch"], [1, "Stk", "Karotten"]]), []);
-const MUESLI = marked(detailRow("r3", "Müsli", [[50, "g", "Haferflocken"], [100, "ml", "Milch"]]), ["milk", "gluten", "nuts"]);
+// All for 4 servings; the muesli's marks come out of order, as the service may send them.
+const SUPPE = detailRow("r1", "Linsensuppe", [[400, "g", "Linsen"], [2, "Stk", "Karotten"], [2, "EL", "Essig"]], { allergens: ["celery", "mustard"] });
+const CURRY = detailRow("r2", "Gemüsecurry", [[200, "ml", "Kokosmilch"], [1, "Stk", "Karotten"]], { is_vegan: true });
+const MUESLI = detailRow("r3", "Müsli", [[50, "g", "Haferflocken"], [100, "ml", "Milch"]], { allergens: ["milk", "gluten", "nuts"] });
 
 const lists = () =>
   screen.getAllByTestId("shopping-list").map((list) => [

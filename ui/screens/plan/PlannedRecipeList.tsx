@@ -8,7 +8,7 @@ import { t } from "@ui/texts";
 import { recipeAllergens } from "./plan-allergens";
 
 /** "Enthält: Milch, Eier", or that none are marked. */
-export function allergensText(recipe: object): string {
+export function allergensText(recipe: { allergens?: readonly string[] | null }): string {
   const marked = recipeAllergens(recipe);
   return marked.length === 0 ? t("camp.noAllergens") : t("camp.contains", { allergens: marked.map(allergenName).join(", ") });
 }
@@ -60,7 +60,7 @@ function PlannedRecipe({
   meals,
 }: {
   entry: PlanEntry;
-  recipe: Pick<RecipeWithRows, "title" | "image_path"> | undefined;
+  recipe: (Pick<RecipeWithRows, "title" | "image_path"> & { allergens?: readonly string[] | null }) | undefined;
   unavailable: boolean;
   meals: number;
 }) {
