@@ -1,4 +1,4 @@
-import { useEffect, useId, useState } from "react";
+import { memo, useEffect, useId, useMemo, useState } from "react";
 import { XIcon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/elements";
@@ -108,7 +108,8 @@ function CampDay({
 }) {
   const shoppingId = useId();
   return (
-    <Card data-testid="camp-day" data-day={day} className="gap-3">
+    // Days out of sight are neither laid out nor painted until scrolled to.
+    <Card data-testid="camp-day" data-day={day} className="gap-3 [contain-intrinsic-size:auto_28rem] [content-visibility:auto]">
       <div className="flex flex-wrap items-center justify-between gap-2 px-6">
         <h3 data-testid="camp-day-label" className="font-semibold">
           {label}
@@ -147,9 +148,6 @@ function MealCard({
   groupNames: ReadonlyMap<string, string>;
 }) {
   const name = mealName(meal.meal);
-  const offered = entries
-    .filter((entry) => !meal.dishes.some((dish) => dish.recipeId === entry.recipeId))
-    .map((entry) => ({ value: entry.recipeId, label: titles.get(entry.recipeId) ?? entry.title }));
   return (
     <section data-testid="camp-meal" data-meal={meal.meal} className="flex flex-col gap-2 rounded-md border p-3">
       <h4 className="text-sm font-semibold">{name}</h4>
@@ -169,85 +167,182 @@ function MealCard({
           ))}
         </ul>
       )}
-      {offered.length > 0 && (
-        <DropdownSelect
-          options={offered}
-          value={null}
-          placeholder={t("camp.addDish")}
-          size="small"
-          aria-label={t("camp.addDishTo", { meal: name, day: dayText })}
-          onValueChange={(recipeId) => usePlanStore.getState().placeRecipe(recipeId, meal.day, meal.meal)}
-        />
-      )}
-      <details data-testid="meal-eaters" open={Object.keys(meal.changes).length > 0 || undefined}>
-        <summary className="cursor-pointer text-sm text-muted-foreground">{t("camp.changeEaters")}</summary>
-        <p className="mt-1 text-xs text-muted-foreground">{t("camp.eatersHint")}</p>
-        <div className="mt-2 grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-1 text-sm">
-          {meal.eaters.map(({ group, eaters }) => (
-            <EatersField
-              key={group.id}
-              groupName={groupNames.get(group.id) ?? group.name}
-              change={meal.changes[group.id]}
-              eaters={eaters}
-              label={t("camp.eatersOf", { group: groupNames.get(group.id) ?? group.name, meal: name, day: dayText })}
-              onChange={(change) => usePlanStore.getState().setEaters(meal.day, meal.meal, group.id, change)}
-            />
-          ))}
-        </div>
-      </details>
+      <AddDish
+        day={meal.day}
+        meal={meal.meal}
+        label={t("camp.addDishTo", { meal: name, day: dayText })}
+        onMeal={meal.dishes.map((dish) => dish.recipeId).join(" ")}
+        entries={entries}
+        titles={titles}
+      />
+      <MealEaters meal={meal} name={name} dayText={dayText} groupNames={groupNames} />
     </section>
   );
 }
 
+/**
+ * The eaters of each group at a meal, to change behind a disclosure that is
+ * open when some are changed; the fields are drawn only while it is open.
+ */
+function MealEaters({ meal, name, dayText, groupNames }: { meal: CampMeal; name: string; dayText: string; groupNames: ReadonlyMap<string, string> }) {
+  const changed = Object.keys(meal.changes).length > 0;
+  const [open, setOpen] = useState(changed);
+  return (
+    <details data-testid="meal-eaters" open={open} onToggle={(e) => setOpen(e.currentTarget.open)}>
+      <summary className="cursor-pointer text-sm text-muted-foreground">{t("camp.changeEaters")}</summary>
+      {open && (
+        <>
+          <p className="mt-1 text-xs text-muted-foreground">{t("camp.eatersHint")}</p>
+          <div className="mt-2 grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-1 text-sm">
+            {meal.eaters.map(({ group, eaters }) => (
+              <EatersField
+                key={group.id}
+                day={meal.day}
+                meal={meal.meal}
+                groupId={group.id}
+                groupName={groupNames.get(group.id) ?? group.name}
+                change={meal.changes[group.id]}
+                eaters={eaters}
+                label={t("camp.eatersOf", { group: groupNames.get(group.id) ?? group.name, meal: name, day: dayText })}
+              />
+            ))}
+          </div>
+        </>
+      )}
+    </details>
+  );
+}
+
+/** One dish: its title and removal and its vegan switch, drawn again only when they change, around its portions. */
 function DishRow({ dish, title, day, meal, where }: { dish: MealDish; title: string; day: number; meal: MealKind; where: { meal: string; day: string } }) {
-  const veganId = useId();
   return (
     <li data-testid="camp-dish" data-recipe-id={dish.recipeId} data-feeds={dish.feeds} className="flex flex-col gap-1">
-      <div className="flex items-start justify-between gap-2">
-        <span className="font-medium">{title}</span>
-        <button
-          type="button"
-          className="rounded-sm text-muted-foreground hover:text-destructive"
-          aria-label={t("camp.removeDish", { title, ...where })}
-          onClick={() => usePlanStore.getState().unplaceRecipe(dish.recipeId, day, meal)}
-        >
-          <XIcon className="size-4" />
-        </button>
-      </div>
+      <DishTitle recipeId={dish.recipeId} title={title} day={day} meal={meal} removeLabel={t("camp.removeDish", { title, ...where })} />
       <span data-testid="dish-portions" className="text-sm tabular-nums text-muted-foreground">
         {portionsText(dish.portions)}
       </span>
-      <span className="flex items-center gap-2 text-sm">
-        <Checkbox
-          id={veganId}
-          checked={dish.feeds === "vegan"}
-          aria-label={t("camp.veganAlternativeOf", { title })}
-          onCheckedChange={(on) => usePlanStore.getState().setVeganAlternative(dish.recipeId, day, meal, on === true)}
-        />
-        <label htmlFor={veganId}>{t("camp.veganAlternative")}</label>
-      </span>
+      <VeganSwitch recipeId={dish.recipeId} vegan={dish.feeds === "vegan"} title={title} day={day} meal={meal} />
     </li>
   );
 }
+
+const DishTitle = memo(function DishTitle({
+  recipeId,
+  title,
+  day,
+  meal,
+  removeLabel,
+}: {
+  recipeId: Id;
+  title: string;
+  day: number;
+  meal: MealKind;
+  removeLabel: string;
+}) {
+  return (
+    <div className="flex items-start justify-between gap-2">
+      <span className="font-medium">{title}</span>
+      <button
+        type="button"
+        className="rounded-sm text-muted-foreground hover:text-destructive"
+        aria-label={removeLabel}
+        onClick={() => usePlanStore.getState().unplaceRecipe(recipeId, day, meal)}
+      >
+        <XIcon className="size-4" />
+      </button>
+    </div>
+  );
+});
+
+const VeganSwitch = memo(function VeganSwitch({
+  recipeId,
+  vegan,
+  title,
+  day,
+  meal,
+}: {
+  recipeId: Id;
+  vegan: boolean;
+  title: string;
+  day: number;
+  meal: MealKind;
+}) {
+  const id = useId();
+  return (
+    <span className="flex items-center gap-2 text-sm">
+      <Checkbox
+        id={id}
+        checked={vegan}
+        aria-label={t("camp.veganAlternativeOf", { title })}
+        onCheckedChange={(on) => usePlanStore.getState().setVeganAlternative(recipeId, day, meal, on === true)}
+      />
+      <label htmlFor={id}>{t("camp.veganAlternative")}</label>
+    </span>
+  );
+});
+
+/**
+ * The planned recipes not yet on the meal, to put one on it. Drawn again only
+ * when the meal's dishes or the planned recipes change.
+ */
+const AddDish = memo(function AddDish({
+  day,
+  meal,
+  label,
+  onMeal,
+  entries,
+  titles,
+}: {
+  day: number;
+  meal: MealKind;
+  label: string;
+  /** The ids of the recipes on the meal, space-separated. */
+  onMeal: string;
+  entries: readonly PlanEntry[];
+  titles: ReadonlyMap<Id, string>;
+}) {
+  const offered = useMemo(() => {
+    const placed = new Set(onMeal.split(" "));
+    return entries
+      .filter((entry) => !placed.has(entry.recipeId))
+      .map((entry) => ({ value: entry.recipeId, label: titles.get(entry.recipeId) ?? entry.title }));
+  }, [onMeal, entries, titles]);
+  if (offered.length === 0) return null;
+  return (
+    <DropdownSelect
+      options={offered}
+      value={null}
+      placeholder={t("camp.addDish")}
+      size="small"
+      aria-label={label}
+      onValueChange={(recipeId) => usePlanStore.getState().placeRecipe(recipeId, day, meal)}
+    />
+  );
+});
 
 /**
  * A meal's eaters of one group: empty for all of them, a number for so many,
  * "−N" for so many away; taken when the field is left or Enter is pressed,
  * refused (and marked) otherwise. The placeholder shows how many eat.
  */
-function EatersField({
+const EatersField = memo(function EatersField({
+  day,
+  meal,
+  groupId,
   groupName,
   change,
   eaters,
   label,
-  onChange,
 }: {
+  day: number;
+  meal: MealKind;
+  groupId: string;
   groupName: string;
   change: EaterChange | undefined;
   eaters: number;
   label: string;
-  onChange: (change: EaterChange | null) => void;
 }) {
+  const onChange = (read: EaterChange | null) => usePlanStore.getState().setEaters(day, meal, groupId, read);
   const stored = eaterChangeText(change);
   const [text, setText] = useState(stored);
   const [invalid, setInvalid] = useState(false);
@@ -282,4 +377,4 @@ function EatersField({
       />
     </>
   );
-}
+});

@@ -100,6 +100,10 @@ describe("the camp plan", () => {
       ["1", "dinner", "Linsensuppe", "25 Portionen: 8 × 0,7 + 19 × 1,0"],
       ["1", "dinner", "Gemüsecurry", "3 Portionen: 2 × 0,7 + 1 × 1,0"],
     ]);
+    // The eaters' fields are behind the meal's disclosure.
+    const dinner = screen.getAllByTestId("camp-meal").find((m) => m.dataset.meal === "dinner" && m.closest('[data-day="1"]'))!;
+    expect(within(dinner).queryByRole("textbox")).toBeNull();
+    await user.click(within(dinner).getByText("Esser ändern"));
     const away = screen.getByRole("textbox", { name: "Esser Erwachsene beim Abendessen am Di., 27.7." });
     await user.type(away, "−12{Enter}");
     expect(usePlanStore.getState().meals[0]!.eaters).toEqual({ adults: { away: 12 } });
@@ -184,7 +188,6 @@ describe("the camp plan", () => {
     s.addOwnItem(1, "Spülmittel");
     renderAt("/plan");
     await screen.findAllByTestId("shopping-list");
-    expect(screen.getByTestId("plan-print").dataset.mode).toBe("lists");
     await user.click(screen.getByRole("button", { name: "Lagerhandbuch drucken" }));
     expect(print).toHaveBeenCalledTimes(1);
     const printed = screen.getByTestId("plan-print");

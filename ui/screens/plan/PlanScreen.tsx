@@ -58,7 +58,8 @@ async function copyList(text: string) {
 export function PlanScreen() {
   const plan = usePlanStore();
   const { recipes, unavailable, status, retry } = usePlanData();
-  const [printMode, setPrintMode] = useState<PrintMode>("lists");
+  // The printout is drawn only while printing: its recipes would cost every change on the screen.
+  const [printMode, setPrintMode] = useState<PrintMode | null>(null);
   const { entries, ticked } = plan;
 
   // One per screen, so that a shopping day whose dishes did not change keeps its list.
@@ -74,11 +75,15 @@ export function PlanScreen() {
     [entries, recipes],
   );
   const groupNames = useMemo(() => new Map(plan.groups.map((group, i) => [group.id, group.name || t("camp.nameOf", { number: i + 1 })])), [plan.groups]);
+  // From the placements alone, so that a change of portions leaves the recipe list as it is.
   const mealCounts = useMemo(() => {
     const counts = new Map<Id, number>();
-    for (const meal of meals) for (const dish of meal.dishes) counts.set(dish.recipeId, (counts.get(dish.recipeId) ?? 0) + 1);
+    for (const meal of plan.meals) {
+      if (meal.day >= plan.days || (meal.meal === "snack" && !plan.snacks)) continue;
+      for (const dish of meal.dishes) counts.set(dish.recipeId, (counts.get(dish.recipeId) ?? 0) + 1);
+    }
     return counts;
-  }, [meals]);
+  }, [plan.meals, plan.days, plan.snacks]);
   const allergens = useMemo(() => planAllergens(entries.flatMap((entry) => recipes.get(entry.recipeId) ?? [])), [entries, recipes]);
 
   const read = entries.filter((entry) => recipes.has(entry.recipeId)).length;
@@ -92,6 +97,17 @@ export function PlanScreen() {
     if (complete) usePlanStore.getState().keepTicks(listKeys(lists, tickKey));
   }, [complete, lists]);
 
+  // Printing from the menu prints the lists with the recipes; the buttons choose.
+  useEffect(() => {
+    const before = () => flushSync(() => setPrintMode((mode) => mode ?? "lists"));
+    const after = () => setPrintMode(null);
+    window.addEventListener("beforeprint", before);
+    window.addEventListener("afterprint", after);
+    return () => {
+      window.removeEventListener("beforeprint", before);
+      window.removeEventListener("afterprint", after);
+    };
+  }, []);
   const print = (mode: PrintMode) => {
     // The printout is drawn for its mode before the page is handed to printing.
     flushSync(() => setPrintMode(mode));
@@ -156,16 +172,18 @@ export function PlanScreen() {
                 allergens={allergens}
                 onCopy={(text) => void copyList(text)}
               />
-              <PlanPrintout
-                mode={printMode}
-                lists={lists}
-                meals={meals}
-                startDate={plan.startDate}
-                days={plan.days}
-                snacks={plan.snacks}
-                entries={entries}
-                recipes={recipes}
-              />
+              {printMode && (
+                <PlanPrintout
+                  mode={printMode}
+                  lists={lists}
+                  meals={meals}
+                  startDate={plan.startDate}
+                  days={plan.days}
+                  snacks={plan.snacks}
+                  entries={entries}
+                  recipes={recipes}
+                />
+              )}
             </>
           )}
         </>

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Link } from "react-router";
 import { Trash2Icon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
@@ -18,7 +19,7 @@ export function allergensText(recipe: { allergens?: readonly string[] | null }):
  * allergens, on how many meals it is, the servings it has while on none,
  * and removing it from the plan.
  */
-export function PlannedRecipeList({
+export const PlannedRecipeList = memo(function PlannedRecipeList({
   entries,
   recipes,
   unavailable,
@@ -46,14 +47,15 @@ export function PlannedRecipeList({
       </ul>
     </Card>
   );
-}
+});
 
 /**
  * One planned recipe: thumbnail and title linking to it, its allergens, its
  * servings, and removing it from the plan. An `unavailable` one (offline,
- * not in the offline copy) says so under its title.
+ * not in the offline copy) says so under its title. Drawn again only when
+ * one of these changes, not with every change of the camp's portions.
  */
-function PlannedRecipe({
+const PlannedRecipe = memo(function PlannedRecipe({
   entry,
   recipe,
   unavailable,
@@ -127,4 +129,4 @@ function PlannedRecipe({
       </div>
     </li>
   );
-}
+});
