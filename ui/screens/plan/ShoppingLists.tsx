@@ -92,7 +92,8 @@ function ShoppingDayCard({
   const anyTicked = ticked.some((key) => key.startsWith(tickKey(day, "")));
   const empty = list.groups.length === 0 && list.own.length === 0;
   return (
-    <Card data-testid="shopping-list" data-day={day} className="gap-4">
+    // A list out of sight is neither laid out nor painted until scrolled to.
+    <Card data-testid="shopping-list" data-day={day} className="gap-4 [contain-intrinsic-size:auto_40rem] [content-visibility:auto]">
       <div className="flex flex-wrap items-center justify-between gap-2 px-6">
         <div className="flex flex-col">
           <h2 className="text-lg font-semibold">{title}</h2>
