@@ -1,11 +1,11 @@
-import { memo, useEffect, useId, useMemo, useState } from "react";
+import { memo, useId, useMemo, useState } from "react";
 import { XIcon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/elements";
 import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state";
 import { t } from "@ui/texts";
-import { cn } from "@ui/theme/cn";
 import { dayLabel, eaterChangeText, mealsOfDay, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
+import { ReadField } from "./ReadField";
 
 /** "27 Portionen: 10 × 0,7 + 20 × 1,0"; without eaters only the portions. */
 export function portionsText(portions: Portions): string {
@@ -322,8 +322,7 @@ const AddDish = memo(function AddDish({
 
 /**
  * A meal's eaters of one group: empty for all of them, a number for so many,
- * "−N" for so many away; taken when the field is left or Enter is pressed,
- * refused (and marked) otherwise. The placeholder shows how many eat.
+ * "−N" for so many away. The placeholder shows how many eat.
  */
 const EatersField = memo(function EatersField({
   day,
@@ -342,38 +341,18 @@ const EatersField = memo(function EatersField({
   eaters: number;
   label: string;
 }) {
-  const onChange = (read: EaterChange | null) => usePlanStore.getState().setEaters(day, meal, groupId, read);
-  const stored = eaterChangeText(change);
-  const [text, setText] = useState(stored);
-  const [invalid, setInvalid] = useState(false);
-  useEffect(() => {
-    setText(stored);
-    setInvalid(false);
-  }, [stored]);
-  const take = () => {
-    const read = readEaterChange(text);
-    if (read === undefined) setInvalid(true);
-    else if (eaterChangeText(read ?? undefined) === stored) setText(stored);
-    else onChange(read);
-  };
   return (
     <>
       <span>{groupName}</span>
-      <TextField
-        value={text}
+      <ReadField<EaterChange | null>
+        value={change ?? null}
+        show={eaterChangeText}
+        read={readEaterChange}
+        onTake={(read) => usePlanStore.getState().setEaters(day, meal, groupId, read)}
+        invalidText={t("camp.eatersInvalid")}
+        label={label}
         placeholder={String(eaters)}
-        aria-label={label}
-        aria-invalid={invalid || undefined}
-        title={invalid ? t("camp.eatersInvalid") : undefined}
-        className={cn("h-8 w-20", invalid && "border-destructive")}
-        onChange={(e) => {
-          setText(e.target.value);
-          setInvalid(false);
-        }}
-        onBlur={take}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") take();
-        }}
+        className="h-8 w-20"
       />
     </>
   );

@@ -1,9 +1,9 @@
-import { useEffect, useState } from "react";
 import { PlusIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, NumberStepper, TextField } from "@ui/elements";
 import { usePlanStore, type ParticipantGroup } from "@ui/state";
 import { t } from "@ui/texts";
 import { factorText, readFactor } from "./camp";
+import { ReadField } from "./ReadField";
 
 /** The participants by group: name, count, portion factor and how many eat vegan; groups added and removed. */
 export function ParticipantsCard({ groups }: { groups: readonly ParticipantGroup[] }) {
@@ -57,7 +57,16 @@ function GroupRow({ group, number }: { group: ParticipantGroup; number: number }
         <NumberStepper value={group.count} min={0} label={t("camp.countOf", { group: name })} onChange={(count) => change({ count })} />
       </td>
       <td data-field="factor" className="py-1 pr-2">
-        <FactorField factor={group.factor} label={t("camp.factorOf", { group: name })} onChange={(factor) => change({ factor })} />
+        <ReadField
+          value={group.factor}
+          show={factorText}
+          read={readFactor}
+          onTake={(factor) => change({ factor })}
+          invalidText={t("camp.factorInvalid")}
+          label={t("camp.factorOf", { group: name })}
+          inputMode="decimal"
+          className="w-20"
+        />
       </td>
       <td data-field="vegan" className="py-1 pr-2">
         <NumberStepper value={group.vegan} min={0} label={t("camp.veganOf", { group: name })} onChange={(vegan) => change({ vegan })} />
@@ -74,47 +83,5 @@ function GroupRow({ group, number }: { group: ParticipantGroup; number: number }
         </Button>
       </td>
     </tr>
-  );
-}
-
-/**
- * A portion factor typed with a decimal comma: taken when the field is left
- * or Enter is pressed, refused (and marked) when it is no number from 0 to
- * 10; Escape puts the factor back.
- */
-function FactorField({ factor, label, onChange }: { factor: number; label: string; onChange: (factor: number) => void }) {
-  const [text, setText] = useState(factorText(factor));
-  const [invalid, setInvalid] = useState(false);
-  useEffect(() => {
-    setText(factorText(factor));
-    setInvalid(false);
-  }, [factor]);
-  const take = () => {
-    const read = readFactor(text);
-    if (read === undefined) setInvalid(true);
-    else if (read === factor) setText(factorText(factor));
-    else onChange(read);
-  };
-  return (
-    <TextField
-      value={text}
-      inputMode="decimal"
-      aria-label={label}
-      aria-invalid={invalid || undefined}
-      title={invalid ? t("camp.factorInvalid") : undefined}
-      className="w-20"
-      onChange={(e) => {
-        setText(e.target.value);
-        setInvalid(false);
-      }}
-      onBlur={take}
-      onKeyDown={(e) => {
-        if (e.key === "Enter") take();
-        if (e.key === "Escape") {
-          setText(factorText(factor));
-          setInvalid(false);
-        }
-      }}
-    />
   );
 }

@@ -5,9 +5,13 @@ import {
   dayLabel,
   dishFeeds,
   dishPortions,
+  eaterChangeText,
+  factorText,
   mealEaters,
   placedRecipes,
   portionTerms,
+  readEaterChange,
+  readFactor,
   shoppingNeeds,
   shoppingPeriods,
 } from "./camp";
@@ -146,5 +150,48 @@ describe("shopping days", () => {
     { start: "2027-12-31", day: 1, label: "Sa., 1.1." },
   ])("names day $day from $start as $label", ({ start, day, label }) => {
     expect(dayLabel(start, day)).toBe(label);
+  });
+});
+
+describe("typed eaters and factors", () => {
+  it.each<{ text: string; read: EaterChange | null | undefined; shown: string }>([
+    { text: "", read: null, shown: "" },
+    { text: "  ", read: null, shown: "" },
+    { text: "12", read: { count: 12 }, shown: "12" },
+    { text: " 0 ", read: { count: 0 }, shown: "0" },
+    { text: "−3", read: { away: 3 }, shown: "−3" },
+    { text: "-3", read: { away: 3 }, shown: "−3" },
+    { text: "– 12", read: { away: 12 }, shown: "−12" },
+    { text: "2,5", read: undefined, shown: "" },
+    { text: "+4", read: undefined, shown: "" },
+    { text: "zwölf", read: undefined, shown: "" },
+    { text: "1234567", read: undefined, shown: "" },
+  ])("eaters $text", ({ text, read, shown }) => {
+    expect(readEaterChange(text)).toEqual(read);
+    expect(eaterChangeText(read)).toBe(shown);
+  });
+
+  it.each<{ text: string; read: number | undefined }>([
+    { text: "0,7", read: 0.7 },
+    { text: "0.7", read: 0.7 },
+    { text: " 1,25 ", read: 1.25 },
+    { text: ",5", read: 0.5 },
+    { text: "10", read: 10 },
+    { text: "0", read: 0 },
+    { text: "10,5", read: undefined },
+    { text: "1,234", read: undefined },
+    { text: "-1", read: undefined },
+    { text: "", read: undefined },
+    { text: "viel", read: undefined },
+  ])("factor $text", ({ text, read }) => {
+    expect(readFactor(text)).toBe(read);
+  });
+
+  it.each([
+    { factor: 1, text: "1,0" },
+    { factor: 0.4, text: "0,4" },
+    { factor: 0.85, text: "0,85" },
+  ])("writes factor $factor as $text", ({ factor, text }) => {
+    expect(factorText(factor)).toBe(text);
   });
 });

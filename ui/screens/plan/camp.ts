@@ -199,7 +199,7 @@ export function readEaterChange(text: string): EaterChange | null | undefined {
 }
 
 /** A meal's eaters of a group as the field shows them: "12", "−3", or empty for the whole group. */
-export function eaterChangeText(change: EaterChange | undefined): string {
+export function eaterChangeText(change: EaterChange | null | undefined): string {
   if (!change) return "";
   return "count" in change ? String(change.count) : `−${change.away}`;
 }
