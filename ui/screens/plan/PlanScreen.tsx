@@ -6,6 +6,7 @@ import type { Id } from "@ui/backend/records";
 import { Button } from "@ui/elements";
 import { tickKey, usePlanStore } from "@ui/state";
 import { t } from "@ui/texts";
+import { inCamp } from "./camp";
 import { CampDayList, CampDaysCard } from "./CampDays";
 import { ParticipantsCard } from "./ParticipantsCard";
 import { planAllergens } from "./plan-allergens";
@@ -79,7 +80,7 @@ export function PlanScreen() {
   const mealCounts = useMemo(() => {
     const counts = new Map<Id, number>();
     for (const meal of plan.meals) {
-      if (meal.day >= plan.days || (meal.meal === "snack" && !plan.snacks)) continue;
+      if (!inCamp(meal, plan)) continue;
       for (const dish of meal.dishes) counts.set(dish.recipeId, (counts.get(dish.recipeId) ?? 0) + 1);
     }
     return counts;

@@ -123,8 +123,9 @@ describe("shopping days", () => {
       { day: 0, meal: "dinner", dishes: [{ recipeId: "soup", vegan: false }], eaters: {} },
       { day: 1, meal: "breakfast", dishes: [{ recipeId: "muesli", vegan: false }], eaters: { adults: { away: 10 } } },
       { day: 2, meal: "lunch", dishes: [{ recipeId: "soup", vegan: false }, { recipeId: "salad", vegan: true }], eaters: {} },
-      // Beyond the camp's three days: its recipe counts as on no meal.
+      // Beyond the camp's three days, and a snack of days without snacks: their recipes count as on no meal.
       { day: 5, meal: "lunch", dishes: [{ recipeId: "cake", vegan: false }], eaters: {} },
+      { day: 1, meal: "snack", dishes: [{ recipeId: "bread", vegan: false }], eaters: {} },
     ];
     const plan = { groups, days: 3, snacks: false, meals };
     const entries = ["soup", "muesli", "salad", "cake", "bread"].map((recipeId) => ({ recipeId, servings: 4, title: recipeId }));

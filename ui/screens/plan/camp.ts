@@ -166,9 +166,14 @@ export function shoppingNeeds(
   });
 }
 
-/** The planned recipes that are on a meal of the camp's days. */
-export function placedRecipes(plan: Pick<StoredPlan, "meals" | "days">): Set<Id> {
-  return new Set(plan.meals.filter((meal) => meal.day < plan.days).flatMap((meal) => meal.dishes.map((dish) => dish.recipeId)));
+/** Whether a stored meal is one of the camp's: on one of its days, and a snack only while the days have snacks. */
+export function inCamp(meal: Pick<PlannedMeal, "day" | "meal">, plan: Pick<StoredPlan, "days" | "snacks">): boolean {
+  return meal.day < plan.days && (plan.snacks || meal.meal !== "snack");
+}
+
+/** The planned recipes that are on a meal of the camp. */
+export function placedRecipes(plan: Pick<StoredPlan, "meals" | "days" | "snacks">): Set<Id> {
+  return new Set(plan.meals.filter((meal) => inCamp(meal, plan)).flatMap((meal) => meal.dishes.map((dish) => dish.recipeId)));
 }
 
 /** The day's date from the start date: a calendar day counted in UTC, so that no clock change moves it. */
