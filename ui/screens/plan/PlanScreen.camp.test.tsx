@@ -4,7 +4,7 @@
 // own lists, ticks and own items, the plan's allergens, and the handbook on
 // paper.
 import "@ui/elements/test-dom";
-import { screen, within } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadEveryDeferredPart } from "@ui/elements/deferred";
@@ -148,7 +148,14 @@ describe("the camp plan", () => {
     const first = screen.getAllByTestId("shopping-list")[0]!;
     expect((within(first).getByRole("button", { name: "Liste zurücksetzen" }) as HTMLButtonElement).disabled).toBe(true);
 
-    await user.click(within(second).getByRole("button", { name: "Grillkohle entfernen" }));
+    // A camp made shorter by mistake keeps the later shopping day's ticks and items.
+    act(() => usePlanStore.getState().setDays(1));
+    expect(lists()).toHaveLength(1);
+    act(() => usePlanStore.getState().setDays(2));
+    expect(usePlanStore.getState().ticked).toHaveLength(2);
+    expect(lists()).toHaveLength(2);
+
+    await user.click(within(screen.getAllByTestId("shopping-list")[1]!).getByRole("button", { name: "Grillkohle entfernen" }));
     expect(usePlanStore.getState().ownItems).toEqual([]);
     expect(usePlanStore.getState().ticked).toHaveLength(1);
   });

@@ -93,9 +93,14 @@ export function PlanScreen() {
   // out of reach; they are complete (for ticks and printing) when all are read.
   const listed = status === "loaded" && read + missing.length === entries.length;
   const complete = listed && missing.length === 0;
-  // Ticks of lines that left the lists (their recipe was removed) go with them.
+  // Ticks of lines that left the lists (their recipe was removed) go with them;
+  // those of shopping days beyond the last day stay, for a camp made longer again.
   useEffect(() => {
-    if (complete) usePlanStore.getState().keepTicks(listKeys(lists, tickKey));
+    if (!complete) return;
+    const store = usePlanStore.getState();
+    const shown = new Set(lists.map((list) => tickKey(list.period.day, "")));
+    const elsewhere = store.ticked.filter((key) => !shown.has(key.slice(0, key.indexOf("|") + 1)));
+    store.keepTicks([...listKeys(lists, tickKey), ...elsewhere]);
   }, [complete, lists]);
 
   // Printing from the menu prints the lists with the recipes; the buttons choose.
