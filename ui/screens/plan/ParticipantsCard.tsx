@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { PlusIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, NumberStepper, TextField } from "@ui/elements";
 import { usePlanStore, type ParticipantGroup } from "@ui/state";
@@ -45,7 +46,8 @@ export function ParticipantsCard({ groups }: { groups: readonly ParticipantGroup
   );
 }
 
-function GroupRow({ group, number }: { group: ParticipantGroup; number: number }) {
+/** One group's fields; drawn again only when the group changes. */
+const GroupRow = memo(function GroupRow({ group, number }: { group: ParticipantGroup; number: number }) {
   const change = (patch: Partial<Omit<ParticipantGroup, "id">>) => usePlanStore.getState().changeGroup(group.id, patch);
   const name = group.name || t("camp.nameOf", { number });
   return (
@@ -84,4 +86,4 @@ function GroupRow({ group, number }: { group: ParticipantGroup; number: number }
       </td>
     </tr>
   );
-}
+});
