@@ -1,14 +1,14 @@
 import type { Id } from "@ui/backend/records";
 import { allergenName } from "@ui/recipe/allergens";
-import type { PlanEntry, RecipeWithRows } from "@ui/state";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
+import type { PlanEntry, RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";
 import { planAllergens, recipeAllergens } from "./plan-allergens";
 import type { ShoppingDayList } from "./plan-lists";
-import { lineText } from "./shopping-list";
 import { allergensText } from "./PlannedRecipeList";
+import { lineText } from "./shopping-list";
 import { listSpan, listTitle, planAllergensText } from "./ShoppingLists";
 
 /** What is printed: the shopping lists with the recipes, or the whole camp handbook. */
