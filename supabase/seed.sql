@@ -342,6 +342,26 @@ from demo_recipe_rows r
 cross join lateral jsonb_array_elements(r.doc -> 'u') with ordinality as u(item, pos)
 on conflict (recipe_id, name) do nothing;
 
+-- Allergens and vegan marks, as the authors set them. Only recipes that have
+-- none yet get them, so marks changed since the first load stay.
+update public.recipes r
+set allergens = m.allergens::text[], is_vegan = m.is_vegan
+from (values
+  (1, '{gluten,eggs,milk,sulphites}', false), (2, '{celery,mustard}', true), (3, '{gluten,eggs,milk}', false), (4, '{celery,mustard,sulphites}', true),
+  (5, '{gluten,eggs,milk}', false), (6, '{}', true), (7, '{gluten,milk,sulphites}', false), (8, '{gluten,milk}', false),
+  (9, '{milk}', false), (10, '{gluten,milk,nuts}', false), (11, '{milk,celery}', false), (12, '{gluten}', true),
+  (13, '{nuts}', true), (14, '{gluten,eggs,milk}', false), (15, '{gluten,milk}', false), (16, '{}', true),
+  (17, '{gluten,soy,milk}', false), (18, '{milk}', false), (19, '{sulphites}', true), (20, '{gluten,eggs,milk}', false),
+  (21, '{gluten,milk}', false), (22, '{gluten}', true), (23, '{gluten,eggs,milk}', false), (24, '{gluten}', true),
+  (25, '{milk}', false), (26, '{celery}', true), (27, '{gluten,eggs,milk}', false), (28, '{gluten,milk}', false),
+  (29, '{soy,milk}', false), (30, '{celery}', true), (31, '{gluten,eggs,milk}', false), (32, '{gluten,eggs,milk}', false),
+  (33, '{gluten,milk}', false), (34, '{gluten}', true), (35, '{gluten,eggs,milk}', false), (36, '{milk}', false),
+  (37, '{milk}', false), (38, '{}', true), (39, '{}', true), (40, '{gluten,eggs}', false),
+  (41, '{gluten,eggs,milk}', false), (42, '{sesame}', true), (43, '{}', true), (44, '{gluten,eggs}', false)
+) as m(n, allergens, is_vegan)
+where r.id = ('d0000000-0000-4000-8000-' || lpad(m.n::text, 12, '0'))::uuid
+  and r.allergens = '{}' and not r.is_vegan;
+
 -- The photos' storage rows, owned by the recipe's author.
 insert into storage.objects (bucket_id, name, owner, owner_id, metadata, created_at, updated_at)
 select 'recipe-images', r.image_path, r.author_id, r.author_id::text,

@@ -3,7 +3,7 @@
 -- keep data sound.
 begin;
 
-select plan(34);
+select plan(35);
 
 -- Fields the app reads and writes, per table or view.
 create temporary table expected_columns (tbl text, cols text[]);
@@ -12,7 +12,7 @@ insert into expected_columns values
   ('morvent_families', '{id,name}'),
   ('invitation_codes', '{id,code,is_active}'),
   ('categories', '{id,name,sort_order}'),
-  ('recipes', '{id,title,description,image_path,prep_time_minutes,servings,category_id,author_id,created_at,updated_at}'),
+  ('recipes', '{id,title,description,image_path,prep_time_minutes,servings,category_id,author_id,created_at,updated_at,allergens,is_vegan}'),
   ('ingredients', '{id,recipe_id,amount,unit,name,sort_order}'),
   ('steps', '{id,recipe_id,instruction,sort_order}'),
   ('recipe_tags', '{id,recipe_id,tag}'),
@@ -115,6 +115,10 @@ select is(
   (select format('%s %s %s', r.created_at = now(), r.updated_at = now(), r.servings)
    from recipes r where r.id = '3a000000-0000-4000-8000-00000000000a'),
   't t 4', 'timestamps default to now, servings to 4');
+select is(
+  (select format('%s %s', r.allergens, r.is_vegan)
+   from recipes r where r.id = '3a000000-0000-4000-8000-00000000000a'),
+  '{} f', 'a recipe has no allergens and is not vegan unless marked');
 select ok((select created_at = now() from favorites
            where recipe_id = '3a000000-0000-4000-8000-00000000000a'),
           'favourites get their time');

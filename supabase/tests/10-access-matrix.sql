@@ -57,6 +57,7 @@ insert into matrix (what, stmt, visitor, a, b, prep) values
  'rows', 'rows', 'rows', null),
 ('insert a recipe directly', 'insert into recipes (title, servings, author_id) values (''Neu'', 2, ''{me}'')', 'denied', 'denied', 'denied', null),
 ('change the recipe of A', 'update recipes set title = ''Neu'', description = null, image_path = null, prep_time_minutes = 5, servings = 3, category_id = null, updated_at = now() where id = ''{RA}''', 'denied', 'rows', 'none', null),
+('mark the allergens of the recipe of A', 'update recipes set allergens = ''{gluten,milk}'', is_vegan = false where id = ''{RA}''', 'denied', 'rows', 'none', null),
 ('hand the recipe of A to B', 'update recipes set author_id = ''{B}'' where id = ''{RA}''', 'denied', 'denied', 'denied', null),
 ('backdate the recipe of A', 'update recipes set created_at = now() - interval ''1 year'' where id = ''{RA}''', 'denied', 'denied', 'denied', null),
 ('delete the recipe of A', 'delete from recipes where id = ''{RA}''', 'denied', 'rows', 'none', null),

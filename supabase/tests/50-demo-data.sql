@@ -4,7 +4,7 @@
 begin;
 \ir helpers/callers.psql
 
-select plan(20);
+select plan(22);
 
 select results_eq(
   $$select u.email::text, u.raw_user_meta_data ->> 'display_name', p.display_name,
@@ -79,6 +79,18 @@ select is(
    where o.bucket_id = 'recipe-images' and o.name like 'a0000000-%'
      and not exists (select from recipes r where r.image_path = o.name)),
   0::bigint, 'no demo photo without its recipe');
+
+select ok((select count(*) filter (where is_vegan) >= 10
+              and count(*) filter (where allergens = '{}' and not is_vegan) = 0
+              and count(*) filter (where cardinality(allergens) >= 3) >= 10
+           from recipes where author_id::text like 'a0000000-%'),
+          'every demo recipe is marked: many vegan, many with several allergens');
+select is(array(select r.title from recipes r
+                where r.author_id::text like 'a0000000-%'
+                  and r.is_vegan is distinct from exists (select from recipe_tags t where t.recipe_id = r.id and t.tag = 'vegan')
+                  and r.title <> 'Obstsalat'
+                order by 1),
+          '{}'::text[], 'the demo recipes tagged vegan are the ones marked vegan (and the untagged fruit salad)');
 
 select is(tests.run_as('visitor', $$
   select count(*)::text from recipes r

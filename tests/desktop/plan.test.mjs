@@ -17,7 +17,8 @@ import {
 } from "./interface.mjs";
 
 // Seeded recipes (supabase/seed.sql names them by number), both for 4 servings
-// and both with flour, milk, eggs and salt.
+// and both with flour, milk, eggs and salt; 8 and 6 servings of them ask for
+// 14,5 eggs, bought as 15.
 const KAISERSCHMARRN = "d0000000-0000-4000-8000-000000000001";
 const PFANNKUCHEN = "d0000000-0000-4000-8000-000000000005";
 
@@ -36,13 +37,16 @@ async function readRecipes(...ids) {
 }
 
 const german = new Intl.NumberFormat("de-DE", { maximumFractionDigits: 2 });
-const BASE = { g: ["g", 1], kg: ["g", 1000], ml: ["ml", 1], l: ["ml", 1000] };
+const BASE = { g: ["g", 1], kg: ["g", 1000], ml: ["ml", 1], l: ["ml", 1000], TL: ["ml", 5], EL: ["ml", 15] };
+const SPOONS = { TL: 5, EL: 15 };
+const PIECES = new Set(["Stk", "Bund", "Packung", "Dose", "Zehe", "Becher", "Glas", "Scheibe", null]);
 
 /**
  * The shopping list's lines worked out here from the rows: each amount
- * scaled to the planned servings, added up by name and by unit (g with kg,
- * ml with l), 1000 g and more written in kg, 1000 ml and more in l. Sorted,
- * since the order is the unit tests' business.
+ * scaled to the planned servings, added up by name and by unit (g with kg;
+ * ml, l, TL and EL), 1000 g and more written in kg; pieces rounded up;
+ * volumes from 100 ml on in whole ml, from 1000 ml on in l, smaller ones in
+ * their spoon. Sorted, since the order is the unit tests' business.
  */
 function expectedLines(plan) {
   const sums = new Map();
@@ -52,15 +56,20 @@ function expectedLines(plan) {
       const [base, factor] = amount !== null && BASE[unit] ? BASE[unit] : [unit, 1];
       const key = JSON.stringify([name.trim().toLowerCase(), amount === null, base]);
       const scaled = amount === null ? null : (amount * factor * servings) / recipe.servings;
-      const sum = sums.get(key) ?? { name: name.trim(), unit: base, amount: amount === null ? null : 0 };
+      const sum = sums.get(key) ?? { name: name.trim(), unit: base, amount: amount === null ? null : 0, given: new Set() };
       if (scaled !== null) sum.amount += scaled;
+      sum.given.add(unit);
       sums.set(key, sum);
     }
   }
-  return [...sums.values()].map(({ name, unit, amount }) => {
+  return [...sums.values()].map(({ name, unit, amount, given }) => {
     if (amount === null) return [unit, name].filter(Boolean).join(" ");
-    const large = (unit === "g" || unit === "ml") && amount >= 1000;
-    return [german.format(large ? amount / 1000 : amount), large ? { g: "kg", ml: "l" }[unit] : unit, name].filter(Boolean).join(" ");
+    let shown = [amount, unit];
+    if (PIECES.has(unit)) shown = [Math.ceil(amount), unit];
+    else if (unit === "ml" && amount < 100 && given.size === 1 && SPOONS[[...given][0]]) shown = [amount / SPOONS[[...given][0]], [...given][0]];
+    else if (unit === "ml") shown = Math.ceil(amount) >= 1000 ? [Math.ceil(amount) / 1000, "l"] : [Math.ceil(amount), "ml"];
+    else if (unit === "g" && amount >= 1000) shown = [amount / 1000, "kg"];
+    return [german.format(shown[0]), shown[1], name].filter(Boolean).join(" ");
   }).sort();
 }
 
@@ -86,10 +95,14 @@ function planState(app) {
 async function openPlan(app) {
   await app.click(await app.find('header [data-testid="plan-link"]'));
   await waitForPage(app, { path: "/plan", route: "/plan" }, "the cooking plan");
-  return waitFor(async () => {
+  const loaded = await waitFor(async () => {
     const s = await planState(app);
     return s.status === "loaded" && s;
   }, { what: "the planned recipes loaded" });
+  // The window keeps the detail's scrolling, which on the plan's longer page
+  // can leave its top out of sight.
+  await app.execute("window.scrollTo(0, 0)");
+  return loaded;
 }
 
 /** Plans the recipe at these servings from its detail. */
@@ -129,6 +142,7 @@ describe("a visitor's cooking plan", () => {
     assert.deepEqual(s.recipes, [["Kaiserschmarrn", "8"], ["Pfannkuchen", "6"]]);
     assert.deepEqual([...s.lines].sort(), expectedLines([[KAISERSCHMARRN, 8], [PFANNKUCHEN, 6]]));
     assert.ok(s.lines.includes("875 g Mehl"), s.lines.join(" | "));
+    assert.ok(s.lines.includes("15 Stk Eier"), s.lines.join(" | "));
     assert.equal(s.sources["875 g Mehl"], "aus Kaiserschmarrn, Pfannkuchen");
   });
 

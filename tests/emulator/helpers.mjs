@@ -208,7 +208,7 @@ export async function newMember(base, { profile = true, email = uniqueEmail() } 
 export const SELECT = {
   profile: "*,morvent_family:morvent_families(*)",
   recipeList:
-    "id,title,description,image_path,prep_time_minutes,servings,created_at,category:categories(id,name),tags:recipe_tags(tag),ingredients(name),author:profiles!author_id(display_name,avatar_path),recipe_favorite_counts(count)",
+    "id,title,description,image_path,prep_time_minutes,servings,created_at,allergens,is_vegan,category:categories(id,name),tags:recipe_tags(tag),ingredients(name),author:profiles!author_id(display_name,avatar_path),recipe_favorite_counts(count)",
   recipeDetail:
     "*,category:categories(*),ingredients(*),steps(*),tags:recipe_tags(*),utensils:recipe_utensils(*),author:profiles!author_id(display_name,avatar_path),recipe_favorite_counts(count)",
   comment: "*,author:profiles!comments_author_profile_fk(display_name,avatar_path)",

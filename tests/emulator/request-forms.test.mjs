@@ -150,6 +150,28 @@ const cases = [
       assert.deepEqual(d.tags.map((t) => t.tag), ["schnell"]);
       assert.deepEqual(d.utensils, []);
       assert.deepEqual(d.recipe_favorite_counts, []);
+      assert.deepEqual([d.allergens, d.is_vegan], [[], false]);
+    },
+  },
+  {
+    name: "create recipe with allergens and the vegan mark",
+    req: () => ({ method: "POST", path: "/rest/v1/rpc/create_recipe_with_related", token: s.member.token,
+      body: { p_title: "Hummus", p_servings: 4, p_ingredients: [{ amount: 3, unit: "EL", name: "Tahin", sort_order: 0 }],
+        p_steps: [{ instruction: "Pürieren", sort_order: 0 }], p_tags: [], p_utensils: [], p_allergens: ["sesame"], p_is_vegan: true } }),
+    check: async (r) => {
+      assert.equal(r.status, 200, r.text);
+      const d = await api(base, { path: "/rest/v1/recipes", query: [["select", "allergens,is_vegan"], ["id", `eq.${r.json}`]], headers: SINGLE });
+      assert.deepEqual(d.json, { allergens: ["sesame"], is_vegan: true });
+    },
+  },
+  {
+    name: "create recipe with an unknown allergen: refused by the check",
+    req: () => ({ method: "POST", path: "/rest/v1/rpc/create_recipe_with_related", token: s.member.token,
+      body: { p_title: "Falsch", p_servings: 1, p_ingredients: [{ amount: null, unit: null, name: "Salz", sort_order: 0 }],
+        p_steps: [{ instruction: "Kochen", sort_order: 0 }], p_tags: [], p_utensils: [], p_allergens: ["Milch"] } }),
+    check: (r) => {
+      assert.equal(r.status, 400, r.text);
+      assert.equal(r.json.code, "23514");
     },
   },
   {
@@ -172,8 +194,18 @@ const cases = [
   {
     name: "update recipe row",
     req: () => ({ method: "PATCH", path: "/rest/v1/recipes", query: [["id", `eq.${s.recipe}`]], token: s.member.token,
-      body: { title: "Testsuppe II", description: null, image_path: s.photo, prep_time_minutes: 20, servings: 3, category_id: s.category.id, updated_at: new Date().toISOString() } }),
+      body: { title: "Testsuppe II", description: null, image_path: s.photo, prep_time_minutes: 20, servings: 3, category_id: s.category.id,
+        allergens: ["gluten", "milk"], is_vegan: false, updated_at: new Date().toISOString() } }),
     check: (r) => assert.equal(r.status, 204),
+  },
+  {
+    name: "update recipe row as vegan with milk: refused by the check",
+    req: () => ({ method: "PATCH", path: "/rest/v1/recipes", query: [["id", `eq.${s.recipe}`]], token: s.member.token,
+      body: { is_vegan: true } }),
+    check: (r) => {
+      assert.equal(r.status, 400, r.text);
+      assert.equal(r.json.code, "23514");
+    },
   },
   {
     name: "replace related lists",
@@ -184,6 +216,7 @@ const cases = [
       assert.ok(r.status === 200 || r.status === 204, `status ${r.status}`);
       const d = await api(base, { path: "/rest/v1/recipes", query: [["select", SELECT.recipeDetail], ["id", `eq.${s.recipe}`]], headers: SINGLE });
       assert.equal(d.json.title, "Testsuppe II");
+      assert.deepEqual([d.json.allergens, d.json.is_vegan], [["gluten", "milk"], false]);
       assert.equal(d.json.category.id, s.category.id);
       assert.deepEqual(d.json.ingredients.map((i) => i.name), ["Öl"]);
       assert.deepEqual(d.json.steps.map((x) => x.instruction).sort(), ["Erhitzen", "Servieren"]);
@@ -255,7 +288,7 @@ const cases = [
       assert.deepEqual(times, [...times].sort((a, b) => b - a));
       const mine = r.json.find((x) => x.id === s.recipe);
       assert.deepEqual(Object.keys(mine), ["id", "title", "description", "image_path", "prep_time_minutes", "servings", "created_at",
-        "category", "tags", "ingredients", "author", "recipe_favorite_counts"]);
+        "allergens", "is_vegan", "category", "tags", "ingredients", "author", "recipe_favorite_counts"]);
       assert.deepEqual(mine.category, { id: s.category.id, name: s.category.name });
       assert.deepEqual(mine.ingredients, [{ name: "Öl" }]);
       assert.deepEqual(mine.author, { display_name: "Frida T.", avatar_path: `${s.member.id}/avatar.png` });

@@ -24,7 +24,7 @@ describe("visitor reads", () => {
     expect([...times].sort().reverse()).toEqual(times);
     const first = data![0]!;
     expect(Object.keys(first).sort()).toEqual(
-      ["author", "category", "created_at", "description", "id", "image_path", "ingredients", "prep_time_minutes", "recipe_favorite_counts", "servings", "tags", "title"].sort(),
+      ["allergens", "author", "category", "created_at", "description", "id", "image_path", "ingredients", "is_vegan", "prep_time_minutes", "recipe_favorite_counts", "servings", "tags", "title"].sort(),
     );
     expect(data!.some((r) => (r.recipe_favorite_counts ?? []).length > 0 && r.recipe_favorite_counts![0]!.count > 0)).toBe(true);
     expect(data!.some((r) => r.category === null)).toBe(true);
@@ -142,7 +142,7 @@ describe("a member's writes", () => {
     expect(typeof data).toBe("string");
     recipeId = data!;
     const row = await client.from("recipes").select("*").eq("id", recipeId).single();
-    expect(row.data).toMatchObject({ title: "Integrationseintopf", description: null, image_path: null, prep_time_minutes: null, category_id: null, author_id: member.id });
+    expect(row.data).toMatchObject({ title: "Integrationseintopf", description: null, image_path: null, prep_time_minutes: null, category_id: null, author_id: member.id, allergens: [], is_vegan: false });
   });
 
   it("updates the row and replaces the related lists", async () => {
@@ -155,6 +155,8 @@ describe("a member's writes", () => {
         prep_time_minutes: 25,
         servings: 3,
         category_id: categoryId,
+        allergens: ["celery", "gluten"],
+        is_vegan: true,
         updated_at: new Date().toISOString(),
       })
       .eq("id", recipeId);
@@ -177,7 +179,7 @@ describe("a member's writes", () => {
 
     const { data, error } = await client.from("recipes").select(RecipeDetailSelect).eq("id", recipeId).single();
     expect(error).toBeNull();
-    expect(data).toMatchObject({ title: "Integrationseintopf II", description: "Schnell", prep_time_minutes: 25, servings: 3 });
+    expect(data).toMatchObject({ title: "Integrationseintopf II", description: "Schnell", prep_time_minutes: 25, servings: 3, allergens: ["celery", "gluten"], is_vegan: true });
     expect(data!.category?.id).toBe(categoryId);
     expect([...data!.ingredients].sort((a, b) => a.sort_order - b.sort_order).map((i) => [i.amount, i.unit, i.name])).toEqual([
       [0.5, "l", "Wasser"],

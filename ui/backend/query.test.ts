@@ -13,7 +13,7 @@ const STORAGE_KEY = "sb-testproject-auth-token";
 // The shared select lists, white space removed and form-encoded.
 const PROFILE = "select=*%2Cmorvent_family%3Amorvent_families%28*%29";
 const RECIPE_LIST =
-  "select=id%2Ctitle%2Cdescription%2Cimage_path%2Cprep_time_minutes%2Cservings%2Ccreated_at%2Ccategory%3Acategories%28id%2Cname%29%2Ctags%3Arecipe_tags%28tag%29%2Cingredients%28name%29%2Cauthor%3Aprofiles%21author_id%28display_name%2Cavatar_path%29%2Crecipe_favorite_counts%28count%29";
+  "select=id%2Ctitle%2Cdescription%2Cimage_path%2Cprep_time_minutes%2Cservings%2Ccreated_at%2Callergens%2Cis_vegan%2Ccategory%3Acategories%28id%2Cname%29%2Ctags%3Arecipe_tags%28tag%29%2Cingredients%28name%29%2Cauthor%3Aprofiles%21author_id%28display_name%2Cavatar_path%29%2Crecipe_favorite_counts%28count%29";
 const RECIPE_DETAIL =
   "select=*%2Ccategory%3Acategories%28*%29%2Cingredients%28*%29%2Csteps%28*%29%2Ctags%3Arecipe_tags%28*%29%2Cutensils%3Arecipe_utensils%28*%29%2Cauthor%3Aprofiles%21author_id%28display_name%2Cavatar_path%29%2Crecipe_favorite_counts%28count%29";
 const COMMENT = "select=*%2Cauthor%3Aprofiles%21comments_author_profile_fk%28display_name%2Cavatar_path%29";

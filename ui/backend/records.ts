@@ -45,6 +45,14 @@ export interface Recipe {
   author_id: Id | null;
   created_at: Timestamp;
   updated_at: Timestamp | null;
+  /**
+   * The allergen keys the author marked ("gluten", "milk", ...; the 14 of
+   * `ui/recipe/allergens.ts`), each once, in no particular order. Empty
+   * means none marked, not free of allergens.
+   */
+  allergens: string[];
+  /** The author marked the recipe vegan; never together with "milk" or "eggs". */
+  is_vegan: boolean;
 }
 
 export interface Ingredient {
@@ -117,7 +125,10 @@ export interface CommentWithAuthor extends Comment {
 
 /** One element of a recipe list read, before `favorites_count` is added. */
 export interface RecipeListRow
-  extends Pick<Recipe, "id" | "title" | "description" | "image_path" | "prep_time_minutes" | "servings" | "created_at"> {
+  extends Pick<
+    Recipe,
+    "id" | "title" | "description" | "image_path" | "prep_time_minutes" | "servings" | "created_at" | "allergens" | "is_vegan"
+  > {
   category: Pick<Category, "id" | "name"> | null;
   tags: Pick<RecipeTag, "tag">[];
   ingredients: Pick<Ingredient, "name">[];
@@ -172,6 +183,10 @@ export interface CreateRecipeArgs {
   p_steps: StepInput[];
   p_tags: TagInput[];
   p_utensils: UtensilInput[];
+  /** Allergen keys; the service stores none when left out. */
+  p_allergens?: string[];
+  /** The service stores false when left out. */
+  p_is_vegan?: boolean;
 }
 
 export interface UpdateRecipeRelatedArgs {

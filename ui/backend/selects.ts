@@ -19,7 +19,7 @@ export const ProfileSelect = selectList<ProfileWithFamily>(`
 `);
 
 export const RecipeListSelect = selectList<RecipeListRow>(`
-  id, title, description, image_path, prep_time_minutes, servings, created_at,
+  id, title, description, image_path, prep_time_minutes, servings, created_at, allergens, is_vegan,
   category:categories(id, name),
   tags:recipe_tags(tag),
   ingredients(name),

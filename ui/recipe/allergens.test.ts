@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ALLERGENS, allergenName, inAllergenOrder, isAllergenKey } from "./allergens";
+import { ALLERGENS, allergenName, inAllergenOrder, isAllergenKey, isVeganRecipe, recipeAllergens } from "./allergens";
 
 describe("allergens", () => {
   it("are the 14 of the regulation, each with its German short name", () => {
@@ -37,5 +37,15 @@ describe("allergens", () => {
     ["", false],
   ])("knows %j as an allergen: %s", (value, expected) => {
     expect(isAllergenKey(value)).toBe(expected);
+  });
+
+  it.each([
+    { name: "marked ones", recipe: { allergens: ["sesame", "milk"], is_vegan: false }, allergens: ["milk", "sesame"], vegan: false },
+    { name: "a vegan one", recipe: { allergens: ["gluten"], is_vegan: true }, allergens: ["gluten"], vegan: true },
+    { name: "a record from before the marks", recipe: {}, allergens: [], vegan: false },
+    { name: "nulls", recipe: { allergens: null, is_vegan: null }, allergens: [], vegan: false },
+  ])("reads the marks of $name", ({ recipe, allergens, vegan }) => {
+    expect(recipeAllergens(recipe)).toEqual(allergens);
+    expect(isVeganRecipe(recipe)).toBe(vegan);
   });
 });

@@ -37,3 +37,17 @@ export function inAllergenOrder(keys: Iterable<string>): AllergenKey[] {
   const given = new Set(keys);
   return ALLERGENS.filter((key) => given.has(key));
 }
+
+/**
+ * A recipe's marked allergens, in the regulation's order. A record kept from
+ * before recipes carried marks (a copy on this device, an older service)
+ * has none.
+ */
+export function recipeAllergens(recipe: { readonly allergens?: readonly string[] | null }): AllergenKey[] {
+  return inAllergenOrder(recipe.allergens ?? []);
+}
+
+/** Whether the author marked the recipe vegan; a record without the mark is not. */
+export function isVeganRecipe(recipe: { readonly is_vegan?: boolean | null }): boolean {
+  return recipe.is_vegan === true;
+}

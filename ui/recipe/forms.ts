@@ -2,6 +2,7 @@
 // list entry, a recipe with its rows in order, and the editor's rows and
 // form values; and how the service's list and detail rows become them.
 import type { Id, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
+import type { AllergenKey } from "./allergens";
 
 /** One entry of a recipe list. */
 export interface RecipeSummary extends RecipeListRow {
@@ -47,6 +48,10 @@ export interface RecipeFormValues {
   ingredients: IngredientRow[];
   /** Blank rows already dropped. */
   steps: StepRow[];
+  /** The marked allergens; left out, a new recipe has none and an update keeps the recipe's. */
+  allergens?: AllergenKey[];
+  /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
+  is_vegan?: boolean;
 }
 
 /** The favourite count of a loaded recipe: the first element's `count`, else 0. */

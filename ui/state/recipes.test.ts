@@ -283,6 +283,12 @@ describe("createRecipe", () => {
     });
   });
 
+  it("sends the allergens and the vegan mark when given", async () => {
+    fake.on({ kind: "rpc" }, { data: "new-id", error: null });
+    await store.getState().createRecipe(values({ allergens: ["gluten", "sesame"], is_vegan: true }));
+    expect(fake.calls[0]!.values).toMatchObject({ p_allergens: ["gluten", "sesame"], p_is_vegan: true });
+  });
+
   it("is submitting while it runs", async () => {
     const answer = deferred();
     fake.on({ kind: "rpc" }, () => answer.promise);
@@ -352,6 +358,16 @@ describe("updateRecipe", () => {
       p_tags: [{ tag: "a" }],
       p_utensils: [{ name: "Pfanne" }],
     });
+  });
+
+  it.each([
+    { name: "writes the marks with the row when given", given: { allergens: ["milk" as const], is_vegan: false }, written: { allergens: ["milk"], is_vegan: false } },
+    { name: "writes no marks when none are given, so the recipe keeps its own", given: {}, written: {} },
+  ])("$name", async ({ given, written }) => {
+    previousImage(null);
+    await store.getState().updateRecipe("r1", values(given));
+    const row = update()[0]!.values as Record<string, unknown>;
+    expect({ allergens: row.allergens, is_vegan: row.is_vegan }).toEqual({ allergens: undefined, is_vegan: undefined, ...written });
   });
 
   it("treats a missing row as no previous photo", async () => {

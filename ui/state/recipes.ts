@@ -164,6 +164,8 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
           if (imagePath !== null) args.p_image_path = imagePath;
           if (values.prep_time_minutes !== null) args.p_prep_time_minutes = values.prep_time_minutes;
           if (values.category_id !== null) args.p_category_id = values.category_id;
+          if (values.allergens !== undefined) args.p_allergens = [...values.allergens];
+          if (values.is_vegan !== undefined) args.p_is_vegan = values.is_vegan;
 
           const { data, error } = await client.rpc("create_recipe_with_related", args);
           if (error) throw error;
@@ -192,6 +194,8 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
             prep_time_minutes: values.prep_time_minutes,
             servings: values.servings,
             category_id: values.category_id,
+            ...(values.allergens !== undefined ? { allergens: [...values.allergens] } : {}),
+            ...(values.is_vegan !== undefined ? { is_vegan: values.is_vegan } : {}),
             updated_at: nowIso(),
           };
           const rowUpdate = await client.from("recipes").update(row).eq("id", id);

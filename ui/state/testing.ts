@@ -235,6 +235,8 @@ export function listEntry(id: string, fields: Partial<RecipeSummary> = {}): Reci
     prep_time_minutes: null,
     servings: 2,
     created_at: "2025-01-01T00:00:00Z",
+    allergens: [],
+    is_vegan: false,
     category: null,
     tags: [],
     ingredients: [],
@@ -270,6 +272,8 @@ export function detailRow(
     author_id: "u-ben",
     created_at: "2025-01-01T00:00:00Z",
     updated_at: null,
+    allergens: [],
+    is_vegan: false,
     category: null,
     ingredients: ingredients.map(([amount, unit, name], sort_order): Ingredient => ({
       id: `${id}-i${sort_order}`,

@@ -32,6 +32,8 @@ function recipeRow(changes: Partial<RecipeDetailRow> = {}): RecipeDetailRow {
     author_id: BEN_ID,
     created_at: "2025-01-01T00:00:00Z",
     updated_at: null,
+    allergens: [],
+    is_vegan: false,
     category: { id: "c1", name: "Suppen", sort_order: 1 },
     ingredients: [
       { id: "i2", recipe_id: "r1", amount: 3, unit: "Stk", name: "Eier", sort_order: 1 },

@@ -64,6 +64,8 @@ function storedRecipe(changes: Partial<FullRecipe> = {}): FullRecipe {
     author_id: "u-1",
     created_at: "2026-01-01T10:00:00.000Z",
     updated_at: null,
+    allergens: [],
+    is_vegan: false,
     category: CATEGORIES[1]!,
     ingredients: [
       { ...base, id: "i-1", amount: 1.5, unit: "l", name: "Brühe", sort_order: 0 },

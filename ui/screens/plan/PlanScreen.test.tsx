@@ -108,7 +108,7 @@ describe("the plan", () => {
     expect(reset.disabled).toBe(false);
     await user.click(reset);
     expect(usePlanStore.getState().ticked).toEqual([]);
-    expect(screen.getAllByRole("checkbox").every((c) => c.getAttribute("aria-checked") === "false")).toBe(true);
+    expect(within(screen.getByTestId("shopping-list")).getAllByRole("checkbox").every((c) => c.getAttribute("aria-checked") === "false")).toBe(true);
 
     // Salt comes only from the Kaiserschmarrn; its tick goes with it, the flour's stays.
     await user.click(screen.getByRole("checkbox", { name: "500 g Mehl" }));
@@ -193,12 +193,18 @@ describe("copying and printing", () => {
     }
   });
 
-  it("prints the list followed by each recipe at its planned servings", async () => {
+  it("prints the list followed by each recipe at its planned servings, drawn only while printing", async () => {
     const user = userEvent.setup();
-    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    let drawn: HTMLElement[] = [];
+    const print = vi.spyOn(window, "print").mockImplementation(() => {
+      drawn = screen.getAllByTestId("plan-printout");
+    });
     renderAt("/plan");
     await shown();
-    const printouts = screen.getAllByTestId("plan-printout");
+    expect(screen.queryByTestId("plan-printout")).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Drucken" }));
+    expect(print).toHaveBeenCalledTimes(1);
+    const printouts = drawn;
     expect(printouts.map((p) => [within(p).getByRole("heading", { level: 1 }).textContent, within(p).getByTestId("servings-shown").textContent])).toEqual([
       ["Kaiserschmarrn", "8"],
       ["Pfannkuchen", "6"],
@@ -206,7 +212,18 @@ describe("copying and printing", () => {
     expect(within(printouts[1]!).getAllByTestId("ingredient-line").map((l) => l.textContent)).toEqual(["375gMehl", "3ELÖl", "750mlMilch"]);
     // No steppers on paper.
     expect(within(printouts[0]!).queryByRole("button")).toBeNull();
-    await user.click(screen.getByRole("button", { name: "Drucken" }));
-    expect(print).toHaveBeenCalledTimes(1);
+    // Gone once printing is over.
+    act(() => void window.dispatchEvent(new Event("afterprint")));
+    expect(screen.queryByTestId("plan-printout")).toBeNull();
+  });
+
+  it("draws the lists and recipes for printing from the menu too", async () => {
+    renderAt("/plan");
+    await shown();
+    act(() => void window.dispatchEvent(new Event("beforeprint")));
+    expect(screen.getByTestId("plan-print").dataset.mode).toBe("lists");
+    expect(screen.getAllByTestId("plan-printout")).toHaveLength(2);
+    act(() => void window.dispatchEvent(new Event("afterprint")));
+    expect(screen.queryByTestId("plan-print")).toBeNull();
   });
 });

@@ -1,27 +1,22 @@
-import { useEffect, useId, useMemo, useState } from "react";
-import { Link } from "react-router";
-import { ClipboardCopyIcon, PrinterIcon, RotateCcwIcon, Trash2Icon } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import { flushSync } from "react-dom";
+import { BookOpenIcon, PrinterIcon } from "lucide-react";
 import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
-import { Button, Card, Checkbox, NumberStepper } from "@ui/elements";
-import {
-  useConnectionStore,
-  usePlanStore,
-  useReadOnReconnect,
-  useRecipePhoto,
-  type PlanEntry,
-  type PlanLoad,
-  type RecipeWithRows,
-  type UnavailablePlanned,
-} from "@ui/state";
-import { RecipeContent } from "@ui/recipe/RecipeContent";
+import { Button } from "@ui/elements";
+import { tickKey, usePlanStore } from "@ui/state";
 import { t } from "@ui/texts";
-import { cn } from "@ui/theme/cn";
-import { shoppingList, shoppingListText, type ShoppingGroup, type ShoppingLine } from "./shopping-list";
+import { inCamp } from "./camp";
+import { CampDayList, CampDaysCard } from "./CampDays";
+import { ParticipantsCard } from "./ParticipantsCard";
+import { planAllergens } from "./plan-allergens";
+import { createPlanLists, listKeys } from "./plan-lists";
+import { PlannedRecipeList } from "./PlannedRecipeList";
+import { PlanPrintout, type PrintMode } from "./PlanPrintout";
+import { ShoppingLists } from "./ShoppingLists";
+import { usePlanData } from "./use-plan-data";
 
 const ROUTE = "/plan";
-
-type Status = "loading" | "loaded" | "failed";
 
 /** Puts text on the clipboard; raises when neither the clipboard interface nor the copy command takes it. */
 async function copyText(text: string): Promise<void> {
@@ -43,110 +38,103 @@ async function copyText(text: string): Promise<void> {
   if (!copied) throw new Error("copy refused");
 }
 
-/** One notification for the planned recipes that were deleted meanwhile. */
-function announceRemoved(removed: PlanLoad["removed"]) {
-  if (removed.length === 0) return;
-  const [only] = removed;
-  if (removed.length === 1 && only && only.title !== "") toast.info(t("plan.removedSingular", { title: only.title }));
-  else toast.info(t("plan.removedPlural", { count: removed.length }));
+async function copyList(text: string) {
+  try {
+    await copyText(text);
+    toast.success(t("plan.copied"));
+  } catch {
+    toast.error(t("plan.copyFailed"));
+  }
 }
 
 /**
- * The cooking plan: the planned recipes with their servings, one shopping
- * list summed over all of them with lines to tick off, copying the list as
- * text, and printing the list followed by each recipe. The plan itself is
- * kept by the plan store; the recipes are this screen's own copies, loaded
- * when it opens, and quietly again when a lost connection comes back.
- * Offline, the recipes the offline copy lacks stay planned and are named as
- * missing from the shopping list.
+ * The cooking plan of a camp: the planned recipes, the participants, the
+ * days with their meals and the dishes' portions, and a shopping list for
+ * each shopping day with lines to tick off and own items; copying a list
+ * as text, printing the lists with the recipes, and printing the camp
+ * handbook. The plan itself is kept by the plan store; the recipes are this
+ * screen's own copies (`usePlanData`). Offline, the recipes the offline copy
+ * lacks stay planned and are named as missing from the shopping lists.
  */
 export function PlanScreen() {
-  const entries = usePlanStore((s) => s.entries);
-  const ticked = usePlanStore((s) => s.ticked);
-  const [recipes, setRecipes] = useState<ReadonlyMap<Id, RecipeWithRows>>(new Map());
-  const [unavailable, setUnavailable] = useState<ReadonlyMap<Id, UnavailablePlanned>>(new Map());
-  const [status, setStatus] = useState<Status>("loading");
-  // A quiet attempt keeps what is shown until its answer is in, and keeps it when it fails.
-  const [attempt, setAttempt] = useState({ count: 0, quiet: false });
+  const plan = usePlanStore();
+  const { recipes, unavailable, status, retry } = usePlanData();
+  // The printout is drawn only while printing: its recipes would cost every change on the screen.
+  const [printMode, setPrintMode] = useState<PrintMode | null>(null);
+  const { entries, ticked } = plan;
 
-  useReadOnReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true })), []);
+  // One per screen, so that a shopping day whose dishes did not change keeps its list.
+  const listsOf = useMemo(() => createPlanLists(), []);
+  const { meals, lists } = useMemo(
+    () => listsOf(plan, recipes),
+    // The plan's parts the lists are made of; ticks and operations are not among them.
+    [listsOf, recipes, plan.entries, plan.groups, plan.days, plan.snacks, plan.meals, plan.shoppingDays, plan.ownItems],
+  );
 
-  useEffect(() => {
-    // An answer for a screen that has closed, or been asked again, is dropped.
-    let current = true;
-    if (!attempt.quiet) setStatus("loading");
-    usePlanStore
-      .getState()
-      .loadRecipes()
-      .then(
-        ({ recipes: loaded, removed, unavailable: missing }) => {
-          if (!current) return;
-          setRecipes(new Map(loaded.map((recipe) => [recipe.id, recipe])));
-          setUnavailable(new Map(missing.map((recipe) => [recipe.recipeId, recipe])));
-          setStatus("loaded");
-          announceRemoved(removed);
-        },
-        () => {
-          if (current && !attempt.quiet) setStatus("failed");
-        },
-      );
-    return () => {
-      current = false;
-    };
-  }, [attempt]);
-
-  const planned = useMemo(
-    () =>
-      entries.flatMap((entry) => {
-        const recipe = recipes.get(entry.recipeId);
-        return recipe ? [{ entry, recipe }] : [];
-      }),
+  const titles = useMemo(
+    () => new Map<Id, string>(entries.map((entry) => [entry.recipeId, recipes.get(entry.recipeId)?.title ?? entry.title])),
     [entries, recipes],
   );
-  const groups = useMemo(
-    () =>
-      shoppingList(
-        planned.map(({ entry, recipe }) => ({
-          title: recipe.title,
-          recipeServings: recipe.servings,
-          servings: entry.servings,
-          ingredients: recipe.ingredients,
-        })),
-      ),
-    [planned],
-  );
-
-  const missing = useMemo(
-    () => entries.flatMap((entry) => unavailable.get(entry.recipeId) ?? []),
-    [entries, unavailable],
-  );
-  // The list is shown once every planned recipe is either read or known to be
-  // out of reach; it is complete (for ticks and printing) when all are read.
-  const listed = status === "loaded" && planned.length + missing.length === entries.length;
-  // Ticks of lines that left the list (their recipe was removed) go with them.
-  const complete = listed && missing.length === 0;
-  useEffect(() => {
-    if (complete) usePlanStore.getState().keepTicks(groups.flatMap((group) => group.lines.map((line) => line.key)));
-  }, [complete, groups]);
-
-  const copy = async () => {
-    try {
-      await copyText(shoppingListText(groups));
-      toast.success(t("plan.copied"));
-    } catch {
-      toast.error(t("plan.copyFailed"));
+  const groupNames = useMemo(() => new Map(plan.groups.map((group, i) => [group.id, group.name || t("camp.nameOf", { number: i + 1 })])), [plan.groups]);
+  // From the placements alone, so that a change of portions leaves the recipe list as it is.
+  const mealCounts = useMemo(() => {
+    const counts = new Map<Id, number>();
+    for (const meal of plan.meals) {
+      if (!inCamp(meal, plan)) continue;
+      for (const dish of meal.dishes) counts.set(dish.recipeId, (counts.get(dish.recipeId) ?? 0) + 1);
     }
+    return counts;
+  }, [plan.meals, plan.days, plan.snacks]);
+  const allergens = useMemo(() => planAllergens(entries.flatMap((entry) => recipes.get(entry.recipeId) ?? [])), [entries, recipes]);
+
+  const read = entries.filter((entry) => recipes.has(entry.recipeId)).length;
+  const missing = useMemo(() => entries.flatMap((entry) => unavailable.get(entry.recipeId) ?? []), [entries, unavailable]);
+  // The lists are shown once every planned recipe is either read or known to be
+  // out of reach; they are complete (for ticks and printing) when all are read.
+  const listed = status === "loaded" && read + missing.length === entries.length;
+  const complete = listed && missing.length === 0;
+  // Ticks of lines that left the lists (their recipe was removed) go with them;
+  // those of shopping days beyond the last day stay, for a camp made longer again.
+  useEffect(() => {
+    if (!complete) return;
+    const store = usePlanStore.getState();
+    const shown = new Set(lists.map((list) => tickKey(list.period.day, "")));
+    const elsewhere = store.ticked.filter((key) => !shown.has(key.slice(0, key.indexOf("|") + 1)));
+    store.keepTicks([...listKeys(lists, tickKey), ...elsewhere]);
+  }, [complete, lists]);
+
+  // Printing from the menu prints the lists with the recipes; the buttons choose.
+  useEffect(() => {
+    const before = () => flushSync(() => setPrintMode((mode) => mode ?? "lists"));
+    const after = () => setPrintMode(null);
+    window.addEventListener("beforeprint", before);
+    window.addEventListener("afterprint", after);
+    return () => {
+      window.removeEventListener("beforeprint", before);
+      window.removeEventListener("afterprint", after);
+    };
+  }, []);
+  const print = (mode: PrintMode) => {
+    // The printout is drawn for its mode before the page is handed to printing.
+    flushSync(() => setPrintMode(mode));
+    window.print();
   };
 
   return (
-    <div data-route={ROUTE} data-testid="plan" data-status={status} className="mx-auto flex w-full max-w-3xl flex-col gap-6 print:block">
-      <div className="flex items-center justify-between gap-4 print:hidden">
+    <div data-route={ROUTE} data-testid="plan" data-status={status} className="mx-auto flex w-full max-w-4xl flex-col gap-6 print:block">
+      <div className="flex flex-wrap items-center justify-between gap-4 print:hidden">
         <h1 className="text-2xl font-bold">{t("plan.title")}</h1>
         {entries.length > 0 && (
-          <Button variant="outline" data-testid="print-plan" data-print disabled={!complete} onClick={() => window.print()}>
-            <PrinterIcon />
-            {t("plan.print")}
-          </Button>
+          <div className="flex flex-wrap gap-2">
+            <Button variant="outline" data-testid="print-plan" data-print disabled={!complete} onClick={() => print("lists")}>
+              <PrinterIcon />
+              {t("plan.print")}
+            </Button>
+            <Button variant="outline" data-testid="print-handbook" data-print disabled={!complete} onClick={() => print("handbook")}>
+              <BookOpenIcon />
+              {t("camp.handbook")}
+            </Button>
+          </div>
         )}
       </div>
 
@@ -157,203 +145,55 @@ export function PlanScreen() {
         </div>
       ) : (
         <>
-          <Card className="gap-4 print:hidden">
-            <h2 className="px-6 text-lg font-semibold">{t("plan.recipesTitle")}</h2>
-            <ul className="flex flex-col divide-y px-6">
-              {entries.map((entry) => (
-                <PlannedRecipe
-                  key={entry.recipeId}
-                  entry={entry}
-                  recipe={recipes.get(entry.recipeId) ?? unavailable.get(entry.recipeId)}
-                  unavailable={!recipes.has(entry.recipeId) && unavailable.has(entry.recipeId)}
-                />
-              ))}
-            </ul>
-          </Card>
+          <PlannedRecipeList entries={entries} recipes={recipes} unavailable={unavailable} mealCounts={mealCounts} />
+          <ParticipantsCard groups={plan.groups} />
+          <CampDaysCard startDate={plan.startDate} days={plan.days} snacks={plan.snacks} />
+          <CampDayList
+            meals={meals}
+            startDate={plan.startDate}
+            days={plan.days}
+            snacks={plan.snacks}
+            shoppingDays={plan.shoppingDays}
+            entries={entries}
+            titles={titles}
+            groupNames={groupNames}
+          />
 
           {status === "loading" && <p className="py-6 text-center text-muted-foreground">{`${t("common.loading")}...`}</p>}
           {status === "failed" && (
             <div data-testid="plan-load-failed" className="flex flex-col items-center gap-3 py-6 text-center print:hidden">
               <p className="text-muted-foreground">{t("plan.loadFailed")}</p>
-              <Button variant="outline" onClick={() => setAttempt((a) => ({ count: a.count + 1, quiet: false }))}>
+              <Button variant="outline" onClick={retry}>
                 {t("plan.retry")}
               </Button>
             </div>
           )}
           {listed && (
             <>
-              <ShoppingList groups={groups} ticked={ticked} missing={missing} onCopy={() => void copy()} />
-              {/* On paper each recipe follows the list on pages of its own. */}
-              <div className="hidden print:block">
-                {planned.map(({ entry, recipe }) => (
-                  <article key={recipe.id} data-testid="plan-printout" className="flex break-before-page flex-col gap-6">
-                    <RecipeContent recipe={recipe} servings={entry.servings} />
-                  </article>
-                ))}
-              </div>
+              <ShoppingLists
+                lists={lists}
+                startDate={plan.startDate}
+                ticked={ticked}
+                missing={missing}
+                allergens={allergens}
+                onCopy={(text) => void copyList(text)}
+              />
+              {printMode && (
+                <PlanPrintout
+                  mode={printMode}
+                  lists={lists}
+                  meals={meals}
+                  startDate={plan.startDate}
+                  days={plan.days}
+                  snacks={plan.snacks}
+                  entries={entries}
+                  recipes={recipes}
+                />
+              )}
             </>
           )}
         </>
       )}
-    </div>
-  );
-}
-
-/**
- * One planned recipe: thumbnail and title linking to it, its servings, and
- * removing it from the plan. An `unavailable` one (offline, not in the
- * offline copy) says so under its title.
- */
-function PlannedRecipe({
-  entry,
-  recipe,
-  unavailable,
-}: {
-  entry: PlanEntry;
-  recipe: Pick<RecipeWithRows, "title" | "image_path"> | undefined;
-  unavailable: boolean;
-}) {
-  const title = recipe?.title ?? entry.title;
-  const servingsLabel = t("recipe.detail.servingsLabel");
-  const photo = useRecipePhoto(recipe?.image_path ?? null);
-  return (
-    <li
-      data-testid="planned-recipe"
-      data-recipe-id={entry.recipeId}
-      data-unavailable={unavailable || undefined}
-      className="flex flex-wrap items-center gap-x-4 gap-y-2 py-3"
-    >
-      <Link to={`/recipes/${entry.recipeId}`} className="flex min-w-0 flex-1 items-center gap-3 rounded-md hover:underline">
-        {photo.src ? (
-          <img
-            data-testid="planned-photo"
-            src={photo.src}
-            alt=""
-            className="aspect-video w-20 shrink-0 rounded-md object-cover"
-            onError={photo.broken}
-          />
-        ) : (
-          <span aria-hidden className="aspect-video w-20 shrink-0 rounded-md bg-muted" />
-        )}
-        <span className="flex min-w-0 flex-col">
-          <span data-testid="planned-title" className="truncate font-medium">
-            {title}
-          </span>
-          {unavailable && (
-            <span data-testid="planned-unavailable" className="text-sm text-muted-foreground">
-              {t("plan.unavailableOffline")}
-            </span>
-          )}
-        </span>
-      </Link>
-      <div className="flex items-center gap-2">
-        <span className="text-sm text-muted-foreground">{servingsLabel}:</span>
-        <NumberStepper
-          value={entry.servings}
-          onChange={(servings) => usePlanStore.getState().setServings(entry.recipeId, servings)}
-          min={1}
-          label={t("plan.servingsFor", { title })}
-        />
-        <Button
-          variant="ghost"
-          size="icon"
-          data-testid="remove-planned"
-          className="text-destructive hover:bg-destructive/10 hover:text-destructive"
-          aria-label={t("plan.remove", { title })}
-          onClick={() => usePlanStore.getState().removeRecipe(entry.recipeId)}
-        >
-          <Trash2Icon />
-        </Button>
-      </div>
-    </li>
-  );
-}
-
-/**
- * The summed shopping list: lines to tick off, grouped by ingredient, each
- * naming its recipes; and the recipes whose ingredients it lacks because
- * they can't be read offline.
- */
-function ShoppingList({
-  groups,
-  ticked,
-  missing,
-  onCopy,
-}: {
-  groups: ShoppingGroup[];
-  ticked: readonly string[];
-  missing: readonly UnavailablePlanned[];
-  onCopy: () => void;
-}) {
-  return (
-    <Card data-testid="shopping-list" className="gap-4 print:border-0 print:py-0 print:shadow-none">
-      <div className="flex flex-wrap items-center justify-between gap-2 px-6 print:px-0">
-        <h2 className="text-lg font-semibold">{t("plan.shoppingTitle")}</h2>
-        <div className="flex flex-wrap gap-2 print:hidden">
-          <Button variant="outline" size="small" data-testid="copy-list" disabled={groups.length === 0} onClick={onCopy}>
-            <ClipboardCopyIcon />
-            {t("plan.copy")}
-          </Button>
-          <Button
-            variant="outline"
-            size="small"
-            data-testid="reset-ticks"
-            disabled={ticked.length === 0}
-            onClick={() => usePlanStore.getState().resetTicks()}
-          >
-            <RotateCcwIcon />
-            {t("plan.reset")}
-          </Button>
-        </div>
-      </div>
-      {missing.length > 0 && (
-        <p data-testid="shopping-incomplete" className="px-6 text-sm text-muted-foreground print:px-0">
-          {t("plan.shoppingIncomplete", { recipes: missing.map((recipe) => recipe.title).join(", ") })}
-        </p>
-      )}
-      {groups.length === 0 ? (
-        missing.length === 0 && <p className="px-6 text-muted-foreground">{t("plan.shoppingEmpty")}</p>
-      ) : (
-        <ul className="flex flex-col divide-y px-6 print:px-0">
-          {groups.map((group) => (
-            <li key={group.lines[0]?.key ?? group.name} data-testid="shopping-group" className="flex flex-col gap-2 py-2 break-inside-avoid">
-              {group.lines.map((line) => (
-                <ShoppingListLine key={line.key} line={line} ticked={ticked.includes(line.key)} />
-              ))}
-            </li>
-          ))}
-        </ul>
-      )}
-    </Card>
-  );
-}
-
-function ShoppingListLine({ line, ticked }: { line: ShoppingLine; ticked: boolean }) {
-  const id = useId();
-  const quantity = [line.amount, line.unit].filter((part) => part !== null && part !== "").join(" ");
-  return (
-    <div data-testid="shopping-line" data-ticked={ticked} className="flex items-start gap-3">
-      <Checkbox
-        id={id}
-        checked={ticked}
-        onCheckedChange={() => usePlanStore.getState().toggleTick(line.key)}
-        className="mt-1"
-      />
-      <div className="flex min-w-0 flex-col">
-        <label htmlFor={id} className={cn("cursor-pointer", ticked && "text-muted-foreground line-through")}>
-          {quantity !== "" && (
-            <>
-              <span data-testid="shopping-quantity" className="font-semibold tabular-nums">
-                {quantity}
-              </span>{" "}
-            </>
-          )}
-          <span data-testid="shopping-name">{line.name}</span>
-        </label>
-        <span data-testid="shopping-sources" className="text-xs text-muted-foreground">
-          {t("plan.sources", { recipes: line.sources.join(", ") })}
-        </span>
-      </div>
     </div>
   );
 }

@@ -71,7 +71,8 @@ describe("shoppingList", () => {
     {
       what: "amounts are scaled to the planned servings before they are added",
       recipes: [planned("A", 4, 16, [250, "g", "Mehl"], [3, "Stk", "Eier"]), planned("B", 4, 6, [250, "g", "Mehl"], [3, "Stk", "Eier"])],
-      want: [["16,5 Stk Eier"], ["1,38 kg Mehl"]],
+      // 16,5 eggs are bought as 17.
+      want: [["17 Stk Eier"], ["1,38 kg Mehl"]],
     },
     {
       what: "a recipe for 0 servings gives its amounts unscaled",
@@ -137,6 +138,81 @@ describe("shoppingList", () => {
     expect(new Set(keys(4)).size).toBe(4);
     // 250 g at 4 servings, 1 kg at 16: the same line.
     expect(keys(16)).toEqual(keys(4));
+  });
+});
+
+describe("what a shopper buys", () => {
+  it.each<{ what: string; recipes: PlannedIngredients[]; want: string[][] }>([
+    {
+      what: "pieces are rounded up to whole ones",
+      recipes: [planned("A", 3, 10, [4, "Stk", "Karotten"])],
+      want: [["14 Stk Karotten"]],
+    },
+    {
+      what: "packs of every kind are rounded up after adding",
+      recipes: [
+        planned("A", 4, 10, [1, "Packung", "Backpulver"], [1, "Bund", "Petersilie"], [1, "Dose", "Tomaten"], [1, "Zehe", "Knoblauch"]),
+        planned("B", 4, 10, [1, "Packung", "Backpulver"], [1, "Becher", "Sahne"], [1, "Glas", "Gurken"], [1, "Scheibe", "Käse"]),
+      ],
+      want: [["5 Packung Backpulver"], ["3 Glas Gurken"], ["3 Scheibe Käse"], ["3 Zehe Knoblauch"], ["3 Bund Petersilie"], ["3 Becher Sahne"], ["3 Dose Tomaten"]],
+    },
+    {
+      what: "amounts without a unit are pieces too",
+      recipes: [planned("A", 4, 10, [3, null, "Eier"])],
+      want: [["8 Eier"]],
+    },
+    {
+      what: "a whole number of pieces stays as it is",
+      recipes: [planned("A", 4, 8, [3, "Stk", "Eier"]), planned("B", 2, 2, [1, "Stk", "Eier"])],
+      want: [["7 Stk Eier"]],
+    },
+    {
+      what: "spoons from 100 ml on are written in ml",
+      recipes: [planned("A", 3, 10, [4, "EL", "Essig"])],
+      want: [["200 ml Essig"]],
+    },
+    {
+      what: "spoons, ml and l of one ingredient are summed together",
+      recipes: [
+        planned("A", 1, 1, [2, "EL", "Öl"], [2, "TL", "Öl"]),
+        planned("B", 1, 1, [0.25, "l", "Öl"]),
+        planned("C", 1, 1, [30, "ml", "Öl"]),
+      ],
+      want: [["320 ml Öl"]],
+    },
+    {
+      what: "volumes from 1000 ml on are written in l",
+      recipes: [planned("A", 4, 40, [6, "EL", "Öl"], [60, "ml", "Öl"])],
+      want: [["1,5 l Öl"]],
+    },
+    {
+      what: "ml are rounded up to whole ones",
+      recipes: [planned("A", 3, 10, [35, "ml", "Sirup"])],
+      want: [["117 ml Sirup"]],
+    },
+    {
+      what: "below 100 ml spoons stay spoons, the one they were given in",
+      recipes: [planned("A", 4, 6, [2, "EL", "Öl"], [1, "TL", "Salz"]), planned("B", 1, 1, [1, "TL", "Salz"])],
+      want: [["3 EL Öl"], ["2,5 TL Salz"]],
+    },
+    {
+      what: "below 100 ml both spoons are written in EL, with ml among them in ml",
+      recipes: [planned("A", 1, 1, [1, "EL", "Zitronensaft"], [3, "TL", "Zitronensaft"], [1, "TL", "Essig"], [20, "ml", "Essig"])],
+      want: [["25 ml Essig"], ["2 EL Zitronensaft"]],
+    },
+    {
+      what: "pinches and units in other letter case are left as they are",
+      recipes: [planned("A", 3, 10, [1, "Prise", "Muskat"], [1, "stk", "Zwiebel"])],
+      want: [["3,33 Prise Muskat"], ["3,33 stk Zwiebel"]],
+    },
+  ])("$what", ({ recipes, want }) => {
+    expect(shown(...recipes)).toEqual(want);
+  });
+
+  it("keeps a volume's line when spoons and ml of it come and go", () => {
+    const key = (...rows: Row[]) => shoppingList([planned("A", 1, 1, ...rows)]).map((group) => group.lines.map((line) => line.key));
+    expect(key([2, "EL", "Öl"])).toEqual(key([200, "ml", "Öl"]));
+    expect(key([2, "EL", "Öl"], [1, "l", "Öl"])).toEqual(key([1, "TL", "Öl"]));
   });
 });
 

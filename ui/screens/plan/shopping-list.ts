@@ -1,8 +1,11 @@
 // The cooking plan's shopping list: every ingredient of every planned recipe,
 // scaled to the planned servings as the recipe detail scales it, then summed
 // by name and unit. Names match after trimming and Unicode lower-casing;
-// amounts are added when their units are the same or convertible (g with kg,
-// ml with l), and the sum is written with the detail's conversion tables.
+// amounts are added when their units are the same or convertible (g with kg;
+// ml, l and the spoons TL and EL), and the sum is written as a shopper buys
+// it: pieces and packs rounded up to whole ones, volumes from 100 ml on in
+// ml or l, smaller ones in the spoons they were given in. The exact amounts
+// stay on the recipe's own page.
 import type { Ingredient } from "@ui/backend/records";
 import { formatAmount, readableUnit, scaleAmount } from "@ui/recipe/amounts";
 
@@ -46,7 +49,25 @@ const SUMMED_IN: Readonly<Record<string, { unit: string; factor: number }>> = {
   kg: { unit: "g", factor: 1000 },
   ml: { unit: "ml", factor: 1 },
   l: { unit: "ml", factor: 1000 },
+  TL: { unit: "ml", factor: 5 },
+  EL: { unit: "ml", factor: 15 },
 };
+
+/** The spoons among the volumes, by their size in ml. */
+const SPOONS: Readonly<Record<string, number>> = { TL: 5, EL: 15 };
+
+/** From this many ml on, a volume is bought by ml or l rather than by spoons. */
+const BY_VOLUME_FROM = 100;
+
+/**
+ * Units of things bought whole, pieces and packs: their sums are rounded up
+ * to whole numbers, as are the sums of amounts without a unit.
+ */
+const COUNTED: ReadonlySet<string> = new Set([
+  "Stk", "Stück", "Bund", "Packung", "Pck.", "Päckchen", "Dose", "Dosen", "Zehe", "Zehen", "Becher", "Glas", "Gläser",
+  "Scheibe", "Scheiben", "Kopf", "Köpfe", "Knolle", "Knollen", "Stange", "Stangen", "Beutel", "Tüte", "Tüten", "Flasche",
+  "Flaschen", "Tafel", "Tafeln", "Rolle", "Rollen", "Netz",
+]);
 
 /** The name lines are matched by. */
 export function nameKey(name: string): string {
@@ -69,10 +90,25 @@ interface Tally {
   unit: string | null;
   /** Null for a line without amount. */
   sum: number | null;
+  /** For volumes: the units the amounts were given in. */
+  given: Set<string>;
   sources: string[];
 }
 
 const collator = new Intl.Collator("de");
+
+/**
+ * A sum as it is bought: whole pieces and packs; a volume from 100 ml on in
+ * whole ml, or l from 1000 ml; a smaller one in the spoon it was given in,
+ * in EL when both spoons were, in ml when ml or l were among them.
+ */
+function bought(sum: number, unit: string | null, given: ReadonlySet<string>): { amount: number; unit: string | null } {
+  if (unit === null || COUNTED.has(unit)) return { amount: Math.ceil(sum), unit };
+  if (unit !== "ml") return readableUnit(sum, unit);
+  if (sum >= BY_VOLUME_FROM || [...given].some((u) => !Object.hasOwn(SPOONS, u))) return readableUnit(Math.ceil(sum), "ml");
+  const spoon = given.size === 1 ? [...given][0]! : "EL";
+  return { amount: tidy(sum / SPOONS[spoon]!), unit: spoon };
+}
 
 /** The shopping list of the planned recipes, grouped by ingredient name in alphabetical order. */
 export function shoppingList(planned: readonly PlannedIngredients[]): ShoppingGroup[] {
@@ -98,10 +134,11 @@ export function shoppingList(planned: readonly PlannedIngredients[]): ShoppingGr
       const key = JSON.stringify([group, kind, unit]);
       let tally = tallies.get(key);
       if (!tally) {
-        tally = { key, group, name: ingredient.name.trim(), unit, sum: amount === null ? null : 0, sources: [] };
+        tally = { key, group, name: ingredient.name.trim(), unit, sum: amount === null ? null : 0, given: new Set(), sources: [] };
         tallies.set(key, tally);
       }
       if (tally.sum !== null && amount !== null) tally.sum += amount;
+      if (scaled.unit !== null) tally.given.add(scaled.unit);
       if (!tally.sources.includes(recipe.title)) tally.sources.push(recipe.title);
     }
   }
@@ -112,7 +149,7 @@ export function shoppingList(planned: readonly PlannedIngredients[]): ShoppingGr
     if (tally.sum === null) {
       line = { key: tally.key, amount: null, unit: tally.unit, name: tally.name, sources: tally.sources };
     } else {
-      const shown = readableUnit(tidy(tally.sum), tally.unit);
+      const shown = bought(tidy(tally.sum), tally.unit, tally.given);
       line = { key: tally.key, amount: formatAmount(shown.amount), unit: shown.unit, name: tally.name, sources: tally.sources };
     }
     const group = groups.get(tally.group);
