@@ -90,7 +90,8 @@ describe("EscapeGoesBack", () => {
     const user = userEvent.setup();
     renderScreen();
     await open(user);
-    expect(screen.getByRole(role)).toBeTruthy();
+    // A drop-down list may draw its list a moment after the press (its control is loaded on demand).
+    expect(await screen.findByRole(role)).toBeTruthy();
     await user.keyboard("{Escape}");
     expect(path()).toBe("/edit");
     expect(screen.queryByRole(role)).toBeNull();
