@@ -74,6 +74,7 @@ describe("filterRecipes", () => {
       listEntry("muesli", { description: "Muesli mit Nüssen", tags: [{ tag: "FRÜHSTÜCK" }] }),
       listEntry("decomposed", { title: "Ka\u0308sebrot" }),
       listEntry("other", { title: "Crème brûlée" }),
+      listEntry("zero", { title: "Nullbrot" }),
     ];
     it.each([
       { search: "kasespatzle", want: ["dots", "pairs", "plain"] },
@@ -87,7 +88,9 @@ describe("filterRecipes", () => {
       { search: "müsli nusse", want: ["muesli"] },
       { search: "fruehstueck", want: ["muesli"] },
       { search: "rostzwiebel", want: ["pairs"] },
-      // Only umlauts and ß are folded.
+      { search: "roestzwiebel", want: ["pairs"] },
+      // Only umlauts and ß are folded; a word without them has no folded
+      // form to look for besides ("Nullbrot" must not answer for it).
       { search: "creme", want: [] },
       { search: "crème", want: ["other"] },
     ])("$search finds $want", ({ search, want }) => {
