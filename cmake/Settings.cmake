@@ -60,7 +60,8 @@ endif()
 # The policy's backend source is the project's own origin unless one was
 # given: scheme, host and port of the project URL, exactly. A wildcard over
 # the parent domain would let the app talk to every other project on the
-# same platform domain.
+# same platform domain. The interface's settings loader (ui/settings/load.ts)
+# derives it alike when it builds without this step.
 if(KELLENGLANZ_BACKEND_ORIGIN_PATTERN STREQUAL "")
   set(KELLENGLANZ_EFFECTIVE_ORIGIN_PATTERN "${_kg_scheme}://${_kg_host}${_kg_port}")
 else()

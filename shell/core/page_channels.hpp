@@ -1,6 +1,7 @@
 // The names by which the shell's page scripts and the shell reach each
-// other: the script world the shell's scripts run in, and the message
-// channels (window.webkit.messageHandlers.<name>) the platform registers.
+// other: the script world the shell's scripts run in, the message
+// channels (window.webkit.messageHandlers.<name>) the platform registers,
+// and the events of the menu's commands.
 // Both the platform's registration and the scripts' texts are made from
 // these constants, so a script cannot post to a channel that is not
 // registered under the name it uses (text::kJoined puts them together).
@@ -21,5 +22,12 @@ inline constexpr std::string_view kLinkOpener = "kellenglanz";
 // The print channel, in the page's world, where window.print() is
 // (print_bridge.hpp).
 inline constexpr std::string_view kPrint = "kellenglanzPrint";
+
+// The events the menu's commands dispatch on the page's window
+// (page_command.hpp); the interface listens for the same names, kept in
+// ui/screens/frame/shell-commands.ts, whose test reads them from here.
+inline constexpr std::string_view kNewRecipeEvent = "kellenglanz:new-recipe";
+inline constexpr std::string_view kPrintEvent = "kellenglanz:print";
+inline constexpr std::string_view kInfoEvent = "kellenglanz:info";
 
 }  // namespace kellenglanz::page_channels

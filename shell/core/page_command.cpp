@@ -1,14 +1,15 @@
 #include "page_command.hpp"
 
+#include "page_channels.hpp"
 #include "text.hpp"
 
 namespace kellenglanz::page_command {
 
 std::string_view eventName(Command command) {
   switch (command) {
-    case Command::NewRecipe: return "kellenglanz:new-recipe";
-    case Command::Print: return "kellenglanz:print";
-    case Command::Info: return "kellenglanz:info";
+    case Command::NewRecipe: return page_channels::kNewRecipeEvent;
+    case Command::Print: return page_channels::kPrintEvent;
+    case Command::Info: return page_channels::kInfoEvent;
   }
   return {};
 }

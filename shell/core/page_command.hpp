@@ -7,7 +7,8 @@
 // The menu items are built in gtk_menu.cpp (pageCommand) and cocoa_menu.mm
 // (sendPageCommand:); each asks script() for the text to run, and runs it
 // in the shell's script world (page_channels::kScriptWorld). The interface
-// listens for the events in its frame (GlobalShortcuts.tsx).
+// listens for the events in its frame (GlobalShortcuts.tsx, with the names
+// from shell-commands.ts).
 #pragma once
 
 #include <optional>
@@ -18,7 +19,8 @@ namespace kellenglanz::page_command {
 
 enum class Command { NewRecipe, Print, Info };
 
-// The event's name: "kellenglanz:new-recipe", "kellenglanz:print", "kellenglanz:info".
+// The event's name: "kellenglanz:new-recipe", "kellenglanz:print", "kellenglanz:info"
+// (page_channels::k...Event).
 std::string_view eventName(Command command);
 
 // The script (for the shell's script world) that dispatches the command's

@@ -4,12 +4,15 @@
 // unless it points at this computer. Each row configures the project
 // (configure only, no build) into a fresh folder and checks the exit status
 // and the message; a refused key is not echoed and not left in the cache.
-// Accepted URLs also decide the macOS bundle's transport exception.
+// Accepted URLs also decide the macOS bundle's transport exception and the
+// content policy's backend source, which the interface's settings loader
+// (ui/settings/load.ts) must derive alike for builds without CMake.
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { runnerImport } from "vite";
 import { tempDir } from "../desktop/webdriver.mjs";
 
 const ROOT = resolve(import.meta.dirname, "../..");
@@ -60,7 +63,8 @@ describe("refused", { concurrency: 4 }, () => {
   }
 });
 
-describe("accepted", { concurrency: 4 }, () => {
+describe("accepted", { concurrency: 4 }, async () => {
+  const { module: loader } = await runnerImport(resolve(ROOT, "ui/settings/load.ts"));
   // origin: the content policy's backend source; localNetworking: whether
   // the macOS bundle gets the transport exception for local networking.
   const rows = [
@@ -71,6 +75,7 @@ describe("accepted", { concurrency: 4 }, () => {
     ["plain http to another loopback address", { url: "http://127.8.9.10:54321" }, "http://127.8.9.10:54321", true],
     ["plain http to localhost", { url: "http://localhost:54321" }, "http://localhost:54321", true],
     ["plain http to ::1", { url: "http://[::1]:54321" }, "http://[::1]:54321", true],
+    ["a scheme in capitals and a closing slash", { url: "HTTPS://abcdefghijklmnopqrst.supabase.co:443/" }, "https://abcdefghijklmnopqrst.supabase.co:443", false],
   ];
   for (const [name, settings, origin, localNetworking] of rows) {
     test(name, async () => {
@@ -79,6 +84,8 @@ describe("accepted", { concurrency: 4 }, () => {
       const effective = JSON.parse(readFileSync(join(r.build, "build-settings.json"), "utf8"));
       assert.equal(effective.projectUrl, settings.url ?? HOSTED);
       assert.equal(effective.backendOriginPattern, origin);
+      assert.equal(loader.deriveOriginPattern(effective.projectUrl), origin, "the interface's loader derives the same origin");
+      assert.equal(loader.loadBuildSettings(join(r.build, "build-settings.json")).backendOriginPattern, origin);
 
       const plist = join(r.build, "shell/generated/Info.plist.in");
       const wellFormed = spawnSync("xmllint", ["--noout", plist], { encoding: "utf8" });

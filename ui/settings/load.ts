@@ -5,14 +5,22 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { BuildSettings } from "./types";
 
+// The project URL as the configure step reads it (kg_parse_project_url in
+// cmake/BackendChecks.cmake): scheme, host, optional port, optional "/".
+const PROJECT_URL = /^([A-Za-z][A-Za-z0-9+.-]*):\/\/(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]+)(:[0-9]+)?\/?$/;
+
+/**
+ * The content policy's backend source when none is set: the project URL's own
+ * origin, exactly (scheme in lower case, host and port as written), as the
+ * configure step derives it for the shell, never a wildcard over the parent
+ * domain. The configure step's file already holds this value; a build
+ * without CMake (the unit tests, the browser suite) gets it from here.
+ */
 export function deriveOriginPattern(projectUrl: string): string {
-  const url = new URL(projectUrl);
-  const host = url.hostname;
-  const isIp = /^[0-9.]+$/.test(host) || host.startsWith("[");
-  const labels = host.split(".");
-  const port = url.port ? `:${url.port}` : "";
-  if (isIp || labels.length < 3) return `${url.protocol}//${host}${port}`;
-  return `${url.protocol}//*.${labels.slice(1).join(".")}${port}`;
+  const parts = PROJECT_URL.exec(projectUrl);
+  if (!parts) throw new Error(`projectUrl must be an https URL with a host and no path: ${projectUrl}`);
+  const [, scheme = "", host = "", port = ""] = parts;
+  return `${scheme.toLowerCase()}://${host}${port}`;
 }
 
 export function loadBuildSettings(overrideFile?: string): BuildSettings {

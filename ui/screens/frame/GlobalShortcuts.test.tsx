@@ -1,7 +1,7 @@
 import { act, fireEvent } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderAt, setStore, where } from "@ui/screens/test-utils";
-import { SHELL_COMMANDS } from "./GlobalShortcuts";
+import { SHELL_COMMANDS } from "./shell-commands";
 
 vi.mock("@ui/backend/instance", async () => {
   const { createTestClient } = await import("@ui/backend/testing");

@@ -1,19 +1,10 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { useSessionStore } from "@ui/state/session";
+import { SHELL_COMMANDS } from "./shell-commands";
 
 // A field whose text a new recipe would throw away; the search field is none.
 const EDITABLE = "input:not([data-search-input]), textarea, [contenteditable]";
-
-/**
- * The desktop shell's menu commands arrive as events of these names on the
- * window, dispatched by the shell's own script.
- */
-export const SHELL_COMMANDS = {
-  newRecipe: "kellenglanz:new-recipe",
-  print: "kellenglanz:print",
-  info: "kellenglanz:info",
-} as const;
 
 /**
  * Cmd/Ctrl+N and the menu's "Neues Rezept" open the recipe editor for a
