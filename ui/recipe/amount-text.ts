@@ -38,7 +38,7 @@ const FRACTION_AMOUNT = new RegExp(
 /** A decimal number at the start of a text: sign, digits with at most one point or comma, exponent. */
 const DECIMAL_AMOUNT = /^\s*[+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+)(?:[eE][+-]?\d+)?/;
 
-function fractionAt(text: string): number | null {
+function fractionAt(text: string): AmountAt | null {
   const match = FRACTION_AMOUNT.exec(text);
   if (match === null) return null;
   const [, sign, whole, numerator, denominator, wholeCharacter, alone, aloneDenominator, character] = match;
@@ -54,7 +54,26 @@ function fractionAt(text: string): number | null {
   } else {
     value = FRACTION_CHARACTERS[character!]!;
   }
-  return sign === "-" ? -value : value;
+  return { value: sign === "-" ? -value : value, length: match[0].length };
+}
+
+/** A number read at the start of a text and how many characters it took. */
+export interface AmountAt {
+  value: number;
+  length: number;
+}
+
+/**
+ * The number at the start of a text as `parseAmount` reads it, with the
+ * length of what was read (leading white space included), or null.
+ */
+export function amountAt(text: string): AmountAt | null {
+  const fraction = fractionAt(text);
+  if (fraction !== null) return Number.isFinite(fraction.value) ? fraction : null;
+  const match = DECIMAL_AMOUNT.exec(text);
+  if (match === null) return null;
+  const value = Number(match[0].replace(",", "."));
+  return Number.isFinite(value) ? { value, length: match[0].length } : null;
 }
 
 /**
@@ -67,10 +86,5 @@ function fractionAt(text: string): number | null {
  * a result that is not finite is null.
  */
 export function parseAmount(text: string): number | null {
-  const fraction = fractionAt(text);
-  if (fraction !== null) return Number.isFinite(fraction) ? fraction : null;
-  const match = DECIMAL_AMOUNT.exec(text);
-  if (match === null) return null;
-  const value = Number(match[0].replace(",", "."));
-  return Number.isFinite(value) ? value : null;
+  return amountAt(text)?.value ?? null;
 }
