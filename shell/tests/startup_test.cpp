@@ -135,14 +135,52 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_TRUE(s.window.resizable);
   EXPECT_FALSE(s.window.keyboardZoom);
   EXPECT_EQ(s.appOrigin, "kellenglanz://app");
-  ASSERT_EQ(s.documentStartScripts.size(), 2u);
+  ASSERT_EQ(s.documentStartScripts.size(), 3u);
   EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
-  EXPECT_EQ(s.documentStartScripts[1], WebViewPolicy::dropGuardScript());
+  EXPECT_EQ(s.documentStartScripts[1], PageFetch::pageScript());
+  EXPECT_EQ(s.documentStartScripts[2], WebViewPolicy::dropGuardScript());
   EXPECT_EQ(s.scriptWorld, "kellenglanz-shell");
   EXPECT_EQ(s.messageChannel, LinkOpener::kChannel);
   EXPECT_EQ(s.iconRgba.size(), kWindowIconBytes);
   EXPECT_TRUE(s.automation);
   EXPECT_FALSE(s.failBeforeShow);
+}
+
+TEST(Startup, FetchRequestsReachThePlatformAndTheirAnswersTheAppsDocument) {
+  struct FetchingApp final : platform::Application {
+    platform::AppSetup setup;
+    std::vector<std::string>* scripts = nullptr;
+    int run() override {
+      setup.onMessage(R"({"cmd":"fetch_page","id":"a","url":"https://example.org/r","kind":"page"})", "kellenglanz://app");
+      setup.onMessage(R"({"cmd":"fetch_page","id":"b","url":"https://example.org/r","kind":"page"})", "https://evil.example");
+      return 0;
+    }
+    void runInAppDocument(const std::string& script) override { scripts->push_back(script); }
+  };
+  std::vector<std::string> scripts;
+  std::vector<std::string> fetched;
+  PlatformHooks hooks;
+  hooks.createApplication = [&](const platform::AppSetup& s) {
+    auto a = std::make_unique<FetchingApp>();
+    a->setup = s;
+    a->scripts = &scripts;
+    return platform::BuildResult{std::move(a), {}};
+  };
+  hooks.fetchUrl = [&](const platform::FetchRequest& request, std::function<void(platform::FetchResult)> done) {
+    fetched.push_back(request.url);
+    platform::FetchResult result;
+    result.failure = platform::FetchFailure::None;
+    result.status = 404;
+    result.finalUrl = request.url;
+    done(result);
+  };
+  hooks.openUrl = [](const std::string&) { FAIL() << "a fetch request reached the link opener"; };
+  Inputs inputs;
+  std::ostringstream err;
+  ASSERT_EQ(runShell({}, inputs.get(), hooks, err), 0);
+  EXPECT_EQ(fetched, std::vector<std::string>{"https://example.org/r"});
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(R"(\"error\":\"status\",\"id\":\"a\")"), std::string::npos) << scripts[0];
 }
 
 TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {
