@@ -3,3 +3,5 @@
 export { readRecipePage } from "./page";
 export { readPastedRecipe } from "./pasted";
 export type { ImportedRecipe } from "./values";
+export { importFromAddress, refusalText, webAddressOf, type AddressImport, type ImportRefusal } from "./from-address";
+export { fetchThroughShell, type FetchAnswer, type Fetcher } from "./shell-fetch";
