@@ -61,11 +61,24 @@ class GtkPageFetch : public ::testing::Test {
   static void SetUpTestSuite() {
     server_ = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(server_, nullptr, handle, nullptr, nullptr);
+    // Each test runs in a process of its own, one after the other: the port
+    // is taken again while the last one's connections are still closing.
     GError* error = nullptr;
-    ASSERT_TRUE(soup_server_listen_local(server_, kPort, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
-        << (error ? error->message : "");
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, kPort);
+    if (socket && g_socket_bind(socket, address, TRUE, &error) && g_socket_listen(socket, &error) &&
+        soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), &error))
+      listening_ = true;
+    else
+      problem_ = error ? error->message : "cannot listen";
+    g_clear_error(&error);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    if (socket) g_object_unref(socket);
   }
   static void TearDownTestSuite() { g_clear_object(&server_); }
+  void SetUp() override { ASSERT_TRUE(listening_) << "the test's server on port " << kPort << ": " << problem_; }
 
   // Fetches with the shell's own limits and waits for the outcome.
   static FetchResult fetch(const std::string& url, PageFetch::Kind kind = PageFetch::Kind::Page) {
@@ -81,9 +94,13 @@ class GtkPageFetch : public ::testing::Test {
   }
 
   static SoupServer* server_;
+  static bool listening_;
+  static std::string problem_;
 };
 
 SoupServer* GtkPageFetch::server_ = nullptr;
+bool GtkPageFetch::listening_ = false;
+std::string GtkPageFetch::problem_;
 
 TEST_F(GtkPageFetch, HandsOnAPageWithItsStatusTypeAndAddress) {
   const FetchResult r = fetch(kBase + "/recipe");
