@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "page_channels.hpp"
 #include "text.hpp"
 #include "web_view_policy.hpp"
 
@@ -16,14 +17,17 @@ namespace {
 // It takes the page's request event (its detail the request as JSON text),
 // keeps only the request's own fields and posts it with its document's
 // origin on the shell's channel.
-constexpr std::string_view kPageScript =
+constexpr std::string_view kPageScriptHead =
     "(function(){window.addEventListener('kellenglanz:fetch-page',function(e){"
     "if(typeof e.detail!=='string')return;"
     "var d;try{d=JSON.parse(e.detail)}catch(x){return}"
     "if(!d||typeof d!=='object')return;"
-    "try{window.webkit.messageHandlers.kellenglanz.postMessage({origin:location.origin,"
+    "try{window.webkit.messageHandlers.";
+constexpr std::string_view kPageScriptTail =
+    ".postMessage({origin:location.origin,"
     "body:JSON.stringify({cmd:'fetch_page',id:String(d.id),url:String(d.url),kind:String(d.kind)})})}catch(x){}"
     "})})();\n";
+constexpr std::string_view kPageScript = text::kJoined<kPageScriptHead, page_channels::kPageFetch, kPageScriptTail>;
 
 constexpr std::string_view kUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
@@ -101,7 +105,7 @@ std::string dump(const nlohmann::json& json) { return json.dump(-1, ' ', false, 
 LinkOpenerDescription PageFetch::describe() {
   return {
       .name = "page-fetch",
-      .channel = std::string(LinkOpener::kChannel),
+      .channel = std::string(page_channels::kPageFetch),
       .commands = {std::string(kFetchCommand)},
       .scope = {"http://*", "https://*"},
       .pageScript = std::string(kPageScript),
