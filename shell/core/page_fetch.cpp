@@ -1,7 +1,6 @@
 #include "page_fetch.hpp"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <memory>
@@ -79,14 +78,6 @@ std::string pageText(std::string_view bytes, std::string_view contentType) {
     return out;
   }
   return text::utf8Lossy(bytes);
-}
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(written < 0 ? 0 : static_cast<std::size_t>(written));
-  return out;
 }
 
 std::string_view scheme(std::string_view url) { return url.substr(0, url.find(':')); }
@@ -174,7 +165,7 @@ std::string PageFetch::answer(std::string_view id, Kind kind, const platform::Fe
                {"status", result.status},
                {"url", result.finalUrl},
                {"contentType", mediaType(result.contentType)},
-               {"body", kind == Kind::Page ? pageText(result.body, result.contentType) : base64(result.body)}});
+               {"body", kind == Kind::Page ? pageText(result.body, result.contentType) : text::base64(result.body)}});
 }
 
 std::string PageFetch::answerScript(std::string_view answerJson) {
