@@ -33,13 +33,6 @@ constexpr std::string_view kUserAgent =
 constexpr std::string_view kPageAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr std::string_view kImageAccept = "image/webp,image/png,image/jpeg,image/gif;q=0.9,*/*;q=0.5";
 
-std::string lowerAscii(std::string_view in) {
-  std::string s(in);
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -47,10 +40,12 @@ std::string_view trim(std::string_view s) {
 }
 
 // "text/html; charset=UTF-8" gives "text/html".
-std::string mediaType(std::string_view contentType) { return lowerAscii(trim(contentType.substr(0, contentType.find(';')))); }
+std::string mediaType(std::string_view contentType) {
+  return text::lowerAscii(trim(contentType.substr(0, contentType.find(';'))));
+}
 
 std::string charset(std::string_view contentType) {
-  const std::string lower = lowerAscii(contentType);
+  const std::string lower = text::lowerAscii(contentType);
   const auto at = lower.find("charset=");
   if (at == std::string::npos) return {};
   std::string_view value = std::string_view(lower).substr(at + 8);

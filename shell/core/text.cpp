@@ -96,6 +96,13 @@ std::string_view urlOrigin(std::string_view url) {
   return end == std::string_view::npos ? url : url.substr(0, end);
 }
 
+std::string lowerAscii(std::string_view in) {
+  std::string out(in);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string base64(std::string_view bytes) {
   // The one base64 the shell needs (an imported photo for the page); the
   // program links no cryptography library for it.

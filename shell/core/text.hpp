@@ -16,6 +16,9 @@ std::string percentDecode(std::string_view in);
 // replaced by U+FFFD.
 std::string utf8Lossy(std::string_view bytes);
 
+// The text with ASCII capitals made small; other bytes unchanged.
+std::string lowerAscii(std::string_view in);
+
 // The bytes in base64 (RFC 4648, with padding).
 std::string base64(std::string_view bytes);
 

@@ -17,8 +17,11 @@ namespace {
 using platform::FetchFailure;
 using platform::FetchResult;
 
-constexpr guint kPort = 54520;
-const std::string kBase = "http://127.0.0.1:" + std::to_string(kPort);
+// The server takes the first free port of these; a fixed one can be taken
+// for a moment as the local end of some outgoing connection.
+constexpr guint kFirstPort = 54520;
+constexpr guint kLastPort = 54529;
+std::string kBase;
 
 void respond(SoupServerMessage* message, int status, const char* type, const std::string& body) {
   soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
@@ -64,21 +67,26 @@ class GtkPageFetch : public ::testing::Test {
     // Each test runs in a process of its own, one after the other: the port
     // is taken again while the last one's connections are still closing.
     GError* error = nullptr;
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, kPort);
-    if (socket && g_socket_bind(socket, address, TRUE, &error) && g_socket_listen(socket, &error) &&
-        soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), &error))
-      listening_ = true;
-    else
-      problem_ = error ? error->message : "cannot listen";
+    for (guint port = kFirstPort; port <= kLastPort && !listening_; ++port) {
+      g_clear_error(&error);
+      GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
+      if (!socket) break;
+      GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+      GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+      if (g_socket_bind(socket, address, TRUE, &error) && g_socket_listen(socket, &error) &&
+          soup_server_listen_socket(server_, socket, static_cast<SoupServerListenOptions>(0), &error)) {
+        listening_ = true;
+        kBase = "http://127.0.0.1:" + std::to_string(port);
+      }
+      g_object_unref(address);
+      g_object_unref(loopback);
+      g_object_unref(socket);
+    }
+    if (!listening_) problem_ = error ? error->message : "cannot listen";
     g_clear_error(&error);
-    g_object_unref(address);
-    g_object_unref(loopback);
-    if (socket) g_object_unref(socket);
   }
   static void TearDownTestSuite() { g_clear_object(&server_); }
-  void SetUp() override { ASSERT_TRUE(listening_) << "the test's server on port " << kPort << ": " << problem_; }
+  void SetUp() override { ASSERT_TRUE(listening_) << "the test's server on ports " << kFirstPort << "-" << kLastPort << ": " << problem_; }
 
   // Fetches with the shell's own limits and waits for the outcome.
   static FetchResult fetch(const std::string& url, PageFetch::Kind kind = PageFetch::Kind::Page) {
@@ -141,7 +149,8 @@ TEST_F(GtkPageFetch, RefusesSixMegabytesWithOrWithoutALength) {
 }
 
 TEST_F(GtkPageFetch, NamesAnUnreachableServerAndAnUnknownHost) {
-  EXPECT_EQ(fetch("http://127.0.0.1:54521/").failure, FetchFailure::Unreachable);
+  // Port 9 (discard) has no server on the loopback.
+  EXPECT_EQ(fetch("http://127.0.0.1:9/").failure, FetchFailure::Unreachable);
   const FetchResult unknown = fetch("http://no-such-host.invalid/");
   EXPECT_TRUE(unknown.failure == FetchFailure::NoHost) << unknown.detail;
 }

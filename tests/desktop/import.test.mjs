@@ -9,14 +9,26 @@ import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startDisplay, startApp, tempDir, waitFor } from "./webdriver.mjs";
+import { startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  api, clickText, load, newMember, pageState, saveScreenshot, SELECT, sharedEmulator, signInThroughForm, typeInto,
-  waitForPage, waitForToast,
+  api, appForBlock, clickText, load, newMember, pageState, saveScreenshot, SELECT, sharedEmulator, typeInto, waitForPage,
+  waitForToast,
 } from "./interface.mjs";
 
-const SITE_PORT = 54530;
-const SITE = `http://127.0.0.1:${SITE_PORT}`;
+// The first free port of 54530-54539: a fixed one can be taken for a
+// moment as the local end of some outgoing connection.
+let SITE;
+let HOST;
+async function listenOnFreePort(server) {
+  for (let port = 54530; ; port++) {
+    try {
+      await new Promise((resolve, reject) => server.once("error", reject).listen(port, "127.0.0.1", resolve));
+      return port;
+    } catch (error) {
+      if (error.code !== "EADDRINUSE" || port === 54539) throw error;
+    }
+  }
+}
 
 const photoFile = join(tempDir("kg-import-"), "linsen.png");
 execFileSync("convert", ["-size", "40x30", "xc:goldenrod", photoFile]);
@@ -59,19 +71,15 @@ const site = createServer((req, res) => {
 
 let emu;
 let display;
-let app;
 let member;
 before(async () => {
-  await new Promise((resolve, reject) => site.once("error", reject).listen(SITE_PORT, "127.0.0.1", resolve));
+  HOST = `127.0.0.1:${await listenOnFreePort(site)}`;
+  SITE = `http://${HOST}`;
   emu = await sharedEmulator();
   member = await newMember(emu.url);
   display = await startDisplay();
-  app = await startApp({ display });
-  await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  await signInThroughForm(app, member);
 });
 after(async () => {
-  await app?.stop();
   await display?.stop();
   await new Promise((resolve) => site.close(resolve));
 });
@@ -92,6 +100,7 @@ const formShown = (app) => app.execute(`
     preview: document.querySelector('img[alt="Preview"]')?.naturalWidth ?? 0,
   };`);
 
+let app;
 async function openNewRecipe() {
   await load(app, "/recipes/new");
   await waitForPage(app, { path: "/recipes/new", route: "/recipes/new", member: true }, "the editor");
@@ -103,6 +112,8 @@ async function importFrom(address) {
 }
 
 describe("a recipe from a web page", () => {
+  appForBlock(() => ({ display, member }), (started) => (app = started));
+
   test("the address fills the editor with the photo, the author saves, the detail shows it", async () => {
     await openNewRecipe();
     await importFrom(`${SITE}/kurz/linsen`);
@@ -111,7 +122,7 @@ describe("a recipe from a web page", () => {
       return shown.title !== "" && shown.preview > 0 && shown;
     }, { what: "the imported recipe with its photo", timeout: 20000 });
     assert.deepEqual(form, {
-      origin: `Importiert von 127.0.0.1:${SITE_PORT}`,
+      origin: `Importiert von ${HOST}`,
       title: "Linsensalat mit Feta-Ersatz",
       description: `Sättigend & schnell.\n\nQuelle: ${SITE}/rezepte/linsensalat`,
       prepTime: "35",
@@ -161,15 +172,15 @@ describe("a recipe from a web page", () => {
   });
 
   for (const [path, message] of [
-    ["/gesperrt", "Die Seite 127.0.0.1:54530 verweigert den Abruf (HTTP 403)."],
-    ["/zur-datei", "Die Seite 127.0.0.1:54530 leitet zu oft oder an eine nicht erlaubte Adresse weiter."],
+    ["/gesperrt", (host) => `Die Seite ${host} verweigert den Abruf (HTTP 403).`],
+    ["/zur-datei", (host) => `Die Seite ${host} leitet zu oft oder an eine nicht erlaubte Adresse weiter.`],
   ]) {
     test(`${path} is one notification naming the cause, and the form keeps what was typed`, async () => {
       await openNewRecipe();
       await typeInto(app, "#title", "Mein Entwurf");
       await importFrom(`${SITE}${path}`);
-      const toasts = await waitForToast(app, message, { timeout: 20000 });
-      assert.deepEqual(toasts, [message]);
+      const toasts = await waitForToast(app, message(HOST), { timeout: 20000 });
+      assert.deepEqual(toasts, [message(HOST)]);
       const form = await formShown(app);
       assert.equal(form.title, "Mein Entwurf");
       assert.equal(form.origin, null);
