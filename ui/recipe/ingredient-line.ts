@@ -53,6 +53,12 @@ const UNIT_CODES = new Map<string, string>(
 const APPROXIMATELY = /^(ca\.?|circa|zirka|etwa|ungefähr|rund|knapp|gut)\s+/iu;
 /** A list mark before the line: "-", "–", "•", "*", "·", "▪", or "1." / "1)" is not one (that is an amount). */
 const LIST_MARK = /^[-–—•*·▪◦‣]\s+/u;
+/**
+ * A point between groups of three digits before grams or millilitres is a
+ * thousands separator in German ("1.000 g"); before other units it is left to
+ * the amount reader ("1.5 kg").
+ */
+const THOUSANDS = /^(\d{1,3}(?:\.\d{3})+)(?=\s*(?:g|gr\.?|gramm|ml|milliliter)(?=$|[\s,;:)]))/iu;
 /** Between the two amounts of a range: a dash, optionally spaced, or the word "bis". */
 const RANGE_JOIN = /^\s*(?:[-–—]|bis)\s*/iu;
 /** A parenthesised note right behind the amount: "1 (400 g) Dose". */
@@ -124,7 +130,8 @@ function unbracket(note: string): string {
 }
 
 /** Amount, measure and name at the start of a line ("200 g Mehl"), or null when it does not start with an amount. */
-function splitLeading(line: string, qualifier: string): IngredientLine | null {
+function splitLeading(text: string, qualifier: string): IngredientLine | null {
+  const line = text.replace(THOUSANDS, (digits) => digits.replaceAll(".", ""));
   const amount = amountOrRangeAt(line);
   if (amount === null) return null;
   let rest = line.slice(amount.length);
