@@ -32,6 +32,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   const std::string p = path;
   if (p == "/recipe") return respond(message, 200, "text/html; charset=utf-8", "<h1>Linsensuppe</h1>");
   if (p == "/forbidden") return respond(message, 403, "text/html", "<h1>Access denied</h1>");
+  if (p == "/forbidden-and-big") return respond(message, 403, "text/html", std::string(6u * 1024u * 1024u, 'n'));
   if (p.starts_with("/hop/")) {
     // /hop/N redirects to /hop/N-1, /hop/0 to the recipe.
     const int n = std::stoi(p.substr(5));
@@ -119,11 +120,13 @@ TEST_F(GtkPageFetch, HandsOnAPageWithItsStatusTypeAndAddress) {
   EXPECT_EQ(r.finalUrl, kBase + "/recipe");
 }
 
-TEST_F(GtkPageFetch, ReportsA403) {
-  const FetchResult r = fetch(kBase + "/forbidden");
-  EXPECT_EQ(r.failure, FetchFailure::None) << r.detail;
-  EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(nlohmann::json::parse(PageFetch::answer("x", PageFetch::Kind::Page, r))["error"], "status");
+TEST_F(GtkPageFetch, ReportsA403WhateverItsBody) {
+  for (const char* path : {"/forbidden", "/forbidden-and-big"}) {
+    const FetchResult r = fetch(kBase + path);
+    EXPECT_EQ(r.failure, FetchFailure::None) << path << ": " << r.detail;
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(nlohmann::json::parse(PageFetch::answer("x", PageFetch::Kind::Page, r))["error"], "status") << path;
+  }
 }
 
 TEST_F(GtkPageFetch, FollowsFiveRedirectsButNotASixth) {

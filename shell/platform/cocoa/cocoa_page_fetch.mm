@@ -133,16 +133,16 @@ std::string utf8Text(NSString* s) {
     _result.contentType = utf8Text([http valueForHTTPHeaderField:@"Content-Type"]);
   }
   if ([response URL]) _url = utf8Text([[response URL] absoluteString]);
+  if (_result.status < 200 || _result.status > 299) {
+    // A refusal's status is the answer; its body is not needed.
+    completionHandler(NSURLSessionResponseCancel);
+    [self stopWith:FetchFailure::None];
+    return;
+  }
   const long long length = [response expectedContentLength];
   if (length > 0 && static_cast<unsigned long long>(length) > _request.maxBytes) {
     completionHandler(NSURLSessionResponseCancel);
     [self stopWith:FetchFailure::TooLarge];
-    return;
-  }
-  if (_result.status < 200 || _result.status > 299) {
-    // The status is the answer; its body is not needed.
-    completionHandler(NSURLSessionResponseCancel);
-    [self stopWith:FetchFailure::None];
     return;
   }
   completionHandler(NSURLSessionResponseAllow);

@@ -127,10 +127,11 @@ void onSent(GObject* source, GAsyncResult* async, gpointer data) {
       return send(std::move(fetch));
     }
   }
+  // A refusal's status is the answer; its body is not needed.
+  if (status < 200 || status > 299) return finish(std::move(fetch), FetchFailure::None);
   const goffset length = soup_message_headers_get_content_length(headers);
   if (length > 0 && static_cast<std::size_t>(length) > fetch->request.maxBytes)
     return finish(std::move(fetch), FetchFailure::TooLarge, "Content-Length " + std::to_string(length));
-  if (status < 200 || status > 299) return finish(std::move(fetch), FetchFailure::None);
   Fetch* raw = fetch.release();
   g_input_stream_read_bytes_async(raw->stream, kChunk, G_PRIORITY_DEFAULT, raw->cancellable, onRead, raw);
 }
