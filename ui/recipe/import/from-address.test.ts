@@ -44,6 +44,16 @@ describe("importFromAddress", () => {
     expect(new Uint8Array(await imported.photo!.arrayBuffer())).toEqual(new Uint8Array([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]));
   });
 
+  it("names the photo after its address even when the address does not decode", async () => {
+    const page = PAGE.replace("/bilder/brat kartoffeln.png", "/bilder/%E0%A4%A.jpg");
+    const { fetcher } = shell({
+      "https://a.example/": html(page, "https://a.example/"),
+      "https://a.example/bilder/%E0%A4%A.jpg": { ok: true, status: 200, url: "https://a.example/bilder/%E0%A4%A.jpg", contentType: "image/jpeg", body: btoa("\xff\xd8\xff") },
+    });
+    const imported = (await importFromAddress("https://a.example/", fetcher)) as AddressImport;
+    expect(imported.photo?.name).toBe("E0A4A.jpg");
+  });
+
   it("keeps the recipe when its photo cannot be had", async () => {
     const { fetcher } = shell({ "https://a.example/": html(PAGE, "https://a.example/") });
     const imported = (await importFromAddress("https://a.example/", fetcher)) as AddressImport;

@@ -35,6 +35,16 @@ export function webAddressOf(typed: string): URL | null {
   }
 }
 
+/** The last part of an address's path, decoded where it can be. */
+function lastSegment(address: string): string {
+  const segment = new URL(address).pathname.split("/").pop() ?? "";
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
+}
+
 function photoFile(base64: string, contentType: string, address: string): File | null {
   let bytes: Uint8Array;
   try {
@@ -45,7 +55,7 @@ function photoFile(base64: string, contentType: string, address: string): File |
   }
   const extension = { "image/jpeg": "jpg", "image/png": "png", "image/webp": "webp", "image/gif": "gif" }[contentType];
   if (extension === undefined || bytes.length === 0) return null;
-  const last = decodeURIComponent(new URL(address).pathname.split("/").pop() ?? "").replace(/[^\p{L}\p{N}._-]+/gu, "");
+  const last = lastSegment(address).replace(/[^\p{L}\p{N}._-]+/gu, "");
   const name = last === "" ? `foto.${extension}` : /\.[a-z0-9]+$/iu.test(last) ? last : `${last}.${extension}`;
   return new File([bytes as BlobPart], name, { type: contentType });
 }

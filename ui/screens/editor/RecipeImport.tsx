@@ -2,7 +2,7 @@ import { useState } from "react";
 import { DownloadIcon } from "lucide-react";
 import { toast } from "sonner";
 import { Button, Label, TextArea, TextField } from "@ui/elements";
-import { importFromAddress, readPastedRecipe, refusalText, type ImportedRecipe } from "@ui/recipe/import";
+import { importFromAddress, readPastedRecipe, refusalText, webAddressOf, type ImportedRecipe } from "@ui/recipe/import";
 import { t } from "@ui/texts";
 
 /** Where an import came from: a page's final address and host, or pasted text (null). */
@@ -35,6 +35,10 @@ export function RecipeImport({ onImported }: RecipeImportProps) {
           return;
         }
         onImported(outcome.recipe, { source: outcome.source, host: outcome.host }, outcome.photo);
+      } catch {
+        // Whatever went wrong on the way, the author hears of it.
+        toast.error(refusalText({ failure: "failed", status: 0, host: webAddressOf(address)?.host ?? "" }));
+        return;
       } finally {
         setRunning(false);
       }
