@@ -109,8 +109,9 @@ bool PageFetch::allowedUrl(std::string_view url) {
   else return false;
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   if (authority.find('@') != std::string_view::npos) return false;  // no user name or password
-  const std::string_view host = authority.substr(0, authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':'));
-  return !host.empty() && host != "[";
+  // An IPv6 host ends at its bracket (none: no host); another at the port's colon.
+  const std::size_t hostEnd = authority.starts_with('[') ? authority.find(']') + 1 : authority.rfind(':');
+  return !authority.substr(0, hostEnd).empty();
 }
 
 bool PageFetch::allowedRedirect(std::string_view from, std::string_view to) {
