@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   PlatformHooks hooks;
   hooks.createApplication = &platform::createApplication;
   hooks.openUrl = &platform::openWithDefaultHandler;
+  hooks.fetchUrl = &platform::fetchUrl;
   hooks.log = &platform::writeLog;
 
   return runShell(parsed.options, inputs, hooks, std::cerr);

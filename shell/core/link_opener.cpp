@@ -38,12 +38,6 @@ constexpr std::string_view kPageScript =
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-std::string lowerAscii(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 constexpr std::string_view kScopePrefixes[] = {"http://", "https://", "mailto:", "tel:"};
 
 }  // namespace
@@ -104,7 +98,7 @@ std::string LinkOpener::withoutAttachments(std::string_view url) {
     std::string name = text::percentDecode(part.substr(0, part.find('=')));
     while (!name.empty() && isBlank(name.front())) name.erase(0, 1);
     while (!name.empty() && isBlank(name.back())) name.pop_back();
-    if (lowerAscii(name).find("attach") == std::string::npos && !part.empty()) {
+    if (text::lowerAscii(name).find("attach") == std::string::npos && !part.empty()) {
       if (!kept.empty()) kept += '&';
       kept += part;
     }

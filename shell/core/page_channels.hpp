@@ -19,6 +19,10 @@ inline constexpr std::string_view kScriptWorld = "kellenglanz-shell";
 // The link opener's channel, in the shell's script world (link_opener.hpp).
 inline constexpr std::string_view kLinkOpener = "kellenglanz";
 
+// The page fetch's requests go over the same channel, told apart by their
+// command (page_fetch.hpp).
+inline constexpr std::string_view kPageFetch = kLinkOpener;
+
 // The print channel, in the page's world, where window.print() is
 // (print_bridge.hpp).
 inline constexpr std::string_view kPrint = "kellenglanzPrint";

@@ -115,6 +115,12 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
     return kStartupFailureStatus;
   }
   builder.modules.push_back(linkOpener);
+  const LinkOpenerDescription pageFetch = PageFetch::describe();
+  if (auto problem = LinkOpener::validate(pageFetch)) {
+    err << "valid plugin: page fetch rejected: " << *problem << std::endl;
+    return kStartupFailureStatus;
+  }
+  builder.modules.push_back(pageFetch);
 
   // 4. The configuration, built on its own thread with a large stack.
   static const AssetTable kEmptyTable{};
@@ -147,6 +153,15 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   const std::string origin(app_origin::kOrigin);
   const AssetHandler assets(*config->assets, config->contentPolicy, origin, {}, platform.log);
   LinkOpener opener(origin, platform.openUrl, platform.log);
+  // Answers go to the application once it exists; a fetch cannot have been
+  // asked for before.
+  platform::Application* shown = nullptr;
+  PageFetch fetcher(
+      origin, platform.fetchUrl,
+      [&shown](const std::string& script) {
+        if (shown) shown->runInAppDocument(script);
+      },
+      platform.log);
   const WebViewPolicy policy(origin, platform.log);
   CrashRecovery recovery(config->startUrl(window));
 
@@ -165,8 +180,11 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.scriptWorld = std::string(page_channels::kScriptWorld);
   setup.messageChannel = std::string(LinkOpener::kChannel);
   setup.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
-  setup.onMessage = [&opener](const std::string& message, const std::string& sender) {
-    openLinkFromPageScript(opener, message, sender);
+  // The page fetch's requests come over the link opener's channel; their
+  // command tells them apart.
+  setup.onMessage = [&opener, &fetcher](const std::string& message, const std::string& sender) {
+    if (PageFetch::isFetchMessage(message)) fetcher.handleMessage(message, sender);
+    else openLinkFromPageScript(opener, message, sender);
   };
   setup.decideNavigation = [&policy, &opener](const platform::NavigationRequest& request) {
     return decideNavigation(policy, opener, request);
@@ -196,7 +214,10 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   }
 
   // 6. The event loop, until the window closes or Quit is chosen.
-  return built.app->run();
+  shown = built.app.get();
+  const int status = built.app->run();
+  shown = nullptr;
+  return status;
 }
 
 }  // namespace kellenglanz

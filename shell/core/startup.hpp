@@ -13,6 +13,7 @@
 
 #include "config.hpp"
 #include "log.hpp"
+#include "page_fetch.hpp"
 #include "platform.hpp"
 
 namespace kellenglanz {
@@ -49,6 +50,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, bool testBu
 struct PlatformHooks {
   std::function<platform::BuildResult(const platform::AppSetup&)> createApplication;
   std::function<void(const std::string& url)> openUrl;
+  // Fetches an outside page or photo for the recipe import (platform::fetchUrl).
+  PageFetch::Fetcher fetchUrl;
   LogSink log;
 };
 

@@ -16,6 +16,12 @@ std::string percentDecode(std::string_view in);
 // replaced by U+FFFD.
 std::string utf8Lossy(std::string_view bytes);
 
+// The text with ASCII capitals made small; other bytes unchanged.
+std::string lowerAscii(std::string_view in);
+
+// The bytes in base64 (RFC 4648, with padding).
+std::string base64(std::string_view bytes);
+
 // The path of a URL without query and fragment: "kellenglanz://app/a?b#c"
 // gives "/a". Input without "://" is taken as a path.
 std::string_view urlPath(std::string_view url);

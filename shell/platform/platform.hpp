@@ -70,6 +70,36 @@ struct RecoveryStep {
   std::string errorPage;  // otherwise show this HTML document of the app's own
 };
 
+// A GET of an outside address (the recipe import's page or photo).
+struct FetchRequest {
+  std::string url;
+  std::string accept;     // the Accept header
+  std::string userAgent;  // a browser's, so that ordinary sites answer
+  int maxRedirects = 0;
+  int timeoutMs = 0;          // for the whole fetch, redirects and body included
+  std::size_t maxBytes = 0;   // more than this is not read
+  // Asked before each redirect with the current and the next address;
+  // false stops the fetch with FetchFailure::Redirect.
+  std::function<bool(const std::string& from, const std::string& to)> followRedirect;
+};
+enum class FetchFailure {
+  None,         // an answer arrived: see status
+  NoHost,       // the host name is not known
+  Unreachable,  // no connection (refused, TLS failure, network down)
+  TimedOut,
+  TooLarge,     // the body is longer than maxBytes
+  Redirect,     // too many redirects, or one that was not allowed
+  Other,
+};
+struct FetchResult {
+  FetchFailure failure = FetchFailure::Other;
+  int status = 0;
+  std::string finalUrl;
+  std::string contentType;  // the Content-Type header as sent
+  std::string body;         // bytes as received (no more than maxBytes)
+  std::string detail;       // the platform's own words on a failure, for the log
+};
+
 struct WindowSettings {
   std::string title;
   int width = 0;
@@ -159,6 +189,9 @@ class Application {
   // Runs the event loop until the window has closed or Quit was chosen;
   // returns the exit status.
   virtual int run() = 0;
+  // Runs a script in the shell's script world of the document now shown,
+  // when that document is of the application's origin; else does nothing.
+  virtual void runInAppDocument(const std::string& script) { (void)script; }
 };
 
 struct BuildResult {
@@ -174,6 +207,10 @@ BuildResult createApplication(const AppSetup& setup);
 // user-interface path (gtk_links.cpp, cocoa_links.mm). Failures are logged.
 // Only the link opener calls it, through PlatformHooks::openUrl.
 void openWithDefaultHandler(const std::string& url);
+
+// Starts a GET of an outside address; `done` is called once, on the main
+// thread, with the outcome.
+void fetchUrl(const FetchRequest& request, std::function<void(FetchResult)> done);
 
 // Writes one log line to the platform's log.
 void writeLog(LogLevel level, std::string_view line);

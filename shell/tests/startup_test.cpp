@@ -138,14 +138,52 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_FALSE(s.window.keyboardZoom);
   EXPECT_EQ(s.appOrigin, "kellenglanz://app");
   EXPECT_EQ(s.appDocuments, "kellenglanz://app/*");
-  ASSERT_EQ(s.documentStartScripts.size(), 2u);
+  ASSERT_EQ(s.documentStartScripts.size(), 3u);
   EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
-  EXPECT_EQ(s.documentStartScripts[1], WebViewPolicy::dropGuardScript());
+  EXPECT_EQ(s.documentStartScripts[1], PageFetch::pageScript());
+  EXPECT_EQ(s.documentStartScripts[2], WebViewPolicy::dropGuardScript());
   EXPECT_EQ(s.scriptWorld, "kellenglanz-shell");
   EXPECT_EQ(s.messageChannel, LinkOpener::kChannel);
   EXPECT_EQ(s.iconRgba.size(), kWindowIconBytes);
   EXPECT_TRUE(s.automation);
   EXPECT_FALSE(s.failBeforeShow);
+}
+
+TEST(Startup, FetchRequestsReachThePlatformAndTheirAnswersTheAppsDocument) {
+  struct FetchingApp final : platform::Application {
+    platform::AppSetup setup;
+    std::vector<std::string>* scripts = nullptr;
+    int run() override {
+      setup.onMessage(R"({"cmd":"fetch_page","id":"a","url":"https://example.org/r","kind":"page"})", "kellenglanz://app");
+      setup.onMessage(R"({"cmd":"fetch_page","id":"b","url":"https://example.org/r","kind":"page"})", "https://evil.example");
+      return 0;
+    }
+    void runInAppDocument(const std::string& script) override { scripts->push_back(script); }
+  };
+  std::vector<std::string> scripts;
+  std::vector<std::string> fetched;
+  PlatformHooks hooks;
+  hooks.createApplication = [&](const platform::AppSetup& s) {
+    auto a = std::make_unique<FetchingApp>();
+    a->setup = s;
+    a->scripts = &scripts;
+    return platform::BuildResult{std::move(a), {}};
+  };
+  hooks.fetchUrl = [&](const platform::FetchRequest& request, std::function<void(platform::FetchResult)> done) {
+    fetched.push_back(request.url);
+    platform::FetchResult result;
+    result.failure = platform::FetchFailure::None;
+    result.status = 404;
+    result.finalUrl = request.url;
+    done(result);
+  };
+  hooks.openUrl = [](const std::string&) { FAIL() << "a fetch request reached the link opener"; };
+  Inputs inputs;
+  std::ostringstream err;
+  ASSERT_EQ(runShell({}, inputs.get(), hooks, err), 0);
+  EXPECT_EQ(fetched, std::vector<std::string>{"https://example.org/r"});
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(R"(\"error\":\"status\",\"id\":\"a\")"), std::string::npos) << scripts[0];
 }
 
 // The channel names `script` reads as a property (".name", not the start of
@@ -174,13 +212,15 @@ TEST(Startup, PageScriptsPostToTheChannelsThePlatformRegisters) {
   std::ostringstream err;
   ASSERT_EQ(runShell({}, inputs.get(), fake.hooks(), err), 0);
   const auto& s = fake.setup;
-  ASSERT_EQ(s.documentStartScripts.size(), 2u);
+  ASSERT_EQ(s.documentStartScripts.size(), 3u);
   EXPECT_EQ(s.scriptWorld, page_channels::kScriptWorld);
   // Each script names the one channel registered for it: the link opener's
-  // in the shell's script world, the print channel in the page's world.
+  // in the shell's script world (the page fetch's requests use it too), the
+  // print channel in the page's world.
   const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
       {s.documentStartScripts[0], {s.messageChannel}},
-      {s.documentStartScripts[1], {}},  // the drop guard posts nothing
+      {s.documentStartScripts[1], {s.messageChannel}},
+      {s.documentStartScripts[2], {}},  // the drop guard posts nothing
       {platform::kPrintScript, {page_channels::kPrint}},
   };
   for (const auto& [script, channels] : cases) EXPECT_EQ(channelsNamedIn(script), channels) << script;

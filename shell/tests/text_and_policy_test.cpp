@@ -41,6 +41,22 @@ TEST(Text, UrlPathAndOrigin) {
   EXPECT_EQ(text::urlOrigin("about:blank"), "");
 }
 
+TEST(Text, Base64MatchesTheStandardsVectorsAndHighBytes) {
+  // RFC 4648, section 10, and bytes with the high bit set.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFF\xD8\xFF", "/9j/"},
+      {std::string_view("\x00\xFE", 2), "AP4="},
+  };
+  for (const auto& [bytes, encoded] : cases) EXPECT_EQ(text::base64(bytes), encoded) << encoded;
+}
+
 TEST(ContentPolicy, ParseAndSerializeRoundTrip) {
   const auto d = csp::parse("  default-src 'self' ;script-src  'self'\t;; img-src 'self' blob: ");
   ASSERT_EQ(d.size(), 3u);

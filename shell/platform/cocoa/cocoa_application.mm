@@ -15,6 +15,7 @@
 #include "language.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
+#include "text.hpp"
 
 using kellenglanz::LogLevel;
 using kellenglanz::platform::AppSetup;
@@ -322,6 +323,19 @@ class CocoaApplication final : public Application {
     // closing) ends the process with status 0 from inside the loop.
     [NSApp run];
     return 0;
+  }
+
+  // An answer of the shell for the page (the page fetch's), from the
+  // shell's script world, into a document of the application only.
+  void runInAppDocument(const std::string& script) override {
+    WKWebView* view = state_->webView;
+    if (!view || state_->setup.appOrigin.empty()) return;
+    const char* url = view.URL.absoluteString.UTF8String;
+    if (kellenglanz::text::urlOrigin(url ? url : "") != state_->setup.appOrigin) return;
+    [view evaluateJavaScript:ns(script)
+                     inFrame:nil
+              inContentWorld:[WKContentWorld worldWithName:ns(state_->setup.scriptWorld)]
+           completionHandler:nil];
   }
 
  private:

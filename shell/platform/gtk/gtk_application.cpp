@@ -17,6 +17,7 @@
 #include "gtk_engine.hpp"
 #include "gtk_window.hpp"
 #include "platform.hpp"
+#include "text.hpp"
 
 namespace kellenglanz::platform {
 namespace {
@@ -269,6 +270,16 @@ class GtkApplication final : public Application {
     gtk_main();
     state_->looping = false;
     return 0;
+  }
+
+  // An answer of the shell for the page (the page fetch's), from the
+  // shell's script world, into a document of the application only.
+  void runInAppDocument(const std::string& script) override {
+    if (!state_->view || state_->setup.appOrigin.empty()) return;
+    const gchar* uri = webkit_web_view_get_uri(state_->view);
+    if (kellenglanz::text::urlOrigin(uri ? uri : "") != state_->setup.appOrigin) return;
+    webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()),
+                                        state_->setup.scriptWorld.c_str(), nullptr, nullptr, nullptr, nullptr);
   }
 
  private:

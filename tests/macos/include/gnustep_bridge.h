@@ -117,3 +117,73 @@ static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonprem
 @interface NSResponder (KGResponderActions)
 - (void)redo:(id)sender;
 @end
+
+// Foundation: NSURLSession and its data task and delegates  (macOS 10.9).
+// Debian builds GNUstep's Foundation without them (GS_HAVE_NSURLSESSION 0);
+// declared here for what the layer uses.
+#if !GS_HAVE_NSURLSESSION
+// typedef NS_ENUM(NSInteger, NSURLSessionResponseDisposition) { ...Cancel = 0, ...Allow = 1, ... };
+typedef NS_ENUM(NSInteger, NSURLSessionResponseDisposition) {
+  NSURLSessionResponseCancel = 0,
+  NSURLSessionResponseAllow = 1,
+  NSURLSessionResponseBecomeDownload = 2,
+  NSURLSessionResponseBecomeStream = 3,
+};
+// @interface NSURLSessionTask : NSObject <NSCopying, NSProgressReporting>
+// - (void)resume; - (void)cancel; @property(readonly, copy) NSURLResponse *response;
+@interface NSURLSessionTask : NSObject
+- (void)resume;
+- (void)cancel;
+@property(readonly, copy) NSURLResponse* response;
+@end
+// @interface NSURLSessionDataTask : NSURLSessionTask
+@interface NSURLSessionDataTask : NSURLSessionTask
+@end
+// @interface NSURLSessionConfiguration : NSObject <NSCopying>
+// @property(class, readonly, strong) NSURLSessionConfiguration *defaultSessionConfiguration;
+// @property BOOL HTTPShouldSetCookies; @property(strong) NSHTTPCookieStorage *HTTPCookieStorage;
+// @property(strong) NSURLCache *URLCache; @property NSURLRequestCachePolicy requestCachePolicy;
+@interface NSURLSessionConfiguration : NSObject
+@property(class, readonly, strong) NSURLSessionConfiguration* defaultSessionConfiguration;
+@property BOOL HTTPShouldSetCookies;
+@property(strong) NSHTTPCookieStorage* HTTPCookieStorage;
+@property(strong) NSURLCache* URLCache;
+@property NSURLRequestCachePolicy requestCachePolicy;
+@end
+@class NSURLSession;
+// @protocol NSURLSessionDelegate <NSObject>
+@protocol NSURLSessionDelegate <NSObject>
+@end
+// @protocol NSURLSessionTaskDelegate <NSURLSessionDelegate>
+// - URLSession:task:willPerformHTTPRedirection:newRequest:completionHandler:, - URLSession:task:didCompleteWithError:
+@protocol NSURLSessionTaskDelegate <NSURLSessionDelegate>
+@optional
+- (void)URLSession:(NSURLSession*)session
+                          task:(NSURLSessionTask*)task
+    willPerformHTTPRedirection:(NSHTTPURLResponse*)response
+                    newRequest:(NSURLRequest*)request
+             completionHandler:(void (^)(NSURLRequest*))completionHandler;
+- (void)URLSession:(NSURLSession*)session task:(NSURLSessionTask*)task didCompleteWithError:(NSError*)error;
+@end
+// @protocol NSURLSessionDataDelegate <NSURLSessionTaskDelegate>
+// - URLSession:dataTask:didReceiveResponse:completionHandler:, - URLSession:dataTask:didReceiveData:
+@protocol NSURLSessionDataDelegate <NSURLSessionTaskDelegate>
+@optional
+- (void)URLSession:(NSURLSession*)session
+              dataTask:(NSURLSessionDataTask*)dataTask
+    didReceiveResponse:(NSURLResponse*)response
+     completionHandler:(void (^)(NSURLSessionResponseDisposition disposition))completionHandler;
+- (void)URLSession:(NSURLSession*)session dataTask:(NSURLSessionDataTask*)dataTask didReceiveData:(NSData*)data;
+@end
+// @interface NSURLSession : NSObject
+// + (NSURLSession *)sessionWithConfiguration:(NSURLSessionConfiguration *)configuration
+//     delegate:(id<NSURLSessionDelegate>)delegate delegateQueue:(NSOperationQueue *)queue;
+// - (NSURLSessionDataTask *)dataTaskWithRequest:(NSURLRequest *)request; - (void)finishTasksAndInvalidate;
+@interface NSURLSession : NSObject
++ (NSURLSession*)sessionWithConfiguration:(NSURLSessionConfiguration*)configuration
+                                 delegate:(id<NSURLSessionDelegate>)delegate
+                            delegateQueue:(NSOperationQueue*)queue;
+- (NSURLSessionDataTask*)dataTaskWithRequest:(NSURLRequest*)request;
+- (void)finishTasksAndInvalidate;
+@end
+#endif

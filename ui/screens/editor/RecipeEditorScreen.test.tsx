@@ -567,3 +567,133 @@ describe("RecipeEditorScreen: photo", () => {
     expect(revoked.mock.calls).toEqual([["blob:preview-1"], ["blob:preview-2"]]);
   });
 });
+
+describe("RecipeEditorScreen: import", () => {
+  const PAGE = `<html><head><script type="application/ld+json">${JSON.stringify({
+    "@context": "https://schema.org",
+    "@graph": [
+      { "@type": "WebSite", name: "Suppenblog" },
+      {
+        "@type": ["Recipe"],
+        name: "Kürbissuppe",
+        description: "Cremig &amp; schnell.",
+        recipeYield: "für 6 Personen",
+        prepTime: "PT15M",
+        cookTime: "PT30M",
+        recipeCategory: "suppe",
+        keywords: "Herbst, vegan",
+        tool: ["Pürierstab"],
+        recipeIngredient: ["1 kg Hokkaido", "2 EL Öl", "Salz, 1 Prise"],
+        recipeInstructions: [{ "@type": "HowToStep", text: "Schneiden." }, { "@type": "HowToStep", text: "Kochen und pürieren." }],
+        image: { "@type": "ImageObject", url: "/kuerbis.jpg" },
+      },
+    ],
+  })}</script></head><body></body></html>`;
+
+  // Stands in for the shell's script world: answers each address from the table.
+  let answers: Record<string, object>;
+  let asked: string[];
+  const shellWorld = (event: Event) => {
+    const request = JSON.parse((event as CustomEvent<string>).detail) as { id: string; url: string };
+    asked.push(request.url);
+    const answer = answers[request.url] ?? { ok: false, error: "no-host", status: 0 };
+    queueMicrotask(() =>
+      window.dispatchEvent(new CustomEvent("kellenglanz:page-fetched", { detail: JSON.stringify({ id: request.id, ...answer }) })),
+    );
+  };
+  beforeEach(() => {
+    asked = [];
+    answers = {
+      "https://suppen.example/kuerbis": { ok: true, status: 200, url: "https://www.suppen.example/kuerbis", contentType: "text/html", body: PAGE },
+      "https://www.suppen.example/kuerbis.jpg": { ok: true, status: 200, url: "https://www.suppen.example/kuerbis.jpg", contentType: "image/jpeg", body: btoa("\xff\xd8\xff\xe0") },
+      "https://gesperrt.example/": { ok: false, error: "status", status: 403 },
+    };
+    window.addEventListener("kellenglanz:fetch-page", shellWorld);
+  });
+  afterEach(() => window.removeEventListener("kellenglanz:fetch-page", shellWorld));
+
+  const addressField = () => document.getElementById("import-address") as HTMLInputElement;
+  const importButton = () => button("Rezept importieren");
+
+  it("an address fills the whole form with the photo and the source, and nothing is saved until save", async () => {
+    const user = userEvent.setup();
+    await openEditor();
+    await user.type(addressField(), "suppen.example/kuerbis");
+    await user.click(importButton());
+    await waitFor(() => expect(titleField().value).toBe("Kürbissuppe"));
+    expect(asked).toEqual(["https://suppen.example/kuerbis", "https://www.suppen.example/kuerbis.jpg"]);
+    expect(screen.getByTestId("import-origin").textContent).toBe("Importiert von www.suppen.example");
+    expect((document.getElementById("description") as HTMLTextAreaElement).value).toBe(
+      "Cremig & schnell.\n\nQuelle: https://www.suppen.example/kuerbis",
+    );
+    expect(stepperValue("Zeit (Min)").textContent).toBe("45");
+    expect(stepperValue("Portionen *").textContent).toBe("6");
+    expect(screen.getByRole("combobox", { name: "Kategorie" }).textContent).toBe("Suppe");
+    expect(chips("Tags hinzufügen")).toEqual(["Herbst", "vegan"]);
+    expect(textboxes("Zutat").map((field) => field.value)).toEqual(["Hokkaido", "Öl", "Salz"]);
+    expect(textboxes("Menge").map((field) => field.value)).toEqual(["1", "2", "1"]);
+    expect(textbox("Schritt 2 Anleitung").value).toBe("Kochen und pürieren.");
+    expect(screen.getByAltText("Preview")).toBeTruthy();
+    expect(toasts()).toEqual(["Rezept übernommen. Bitte prüfen und speichern."]);
+    expect(createRecipe).not.toHaveBeenCalled();
+
+    await user.click(submitNew());
+    await waitFor(() => expect(createRecipe).toHaveBeenCalledTimes(1));
+    const values = createRecipe.mock.calls[0]![0];
+    expect(values).toMatchObject({ title: "Kürbissuppe", servings: 6, prep_time_minutes: 45, category_id: "c-soup", utensils: ["Pürierstab"] });
+    expect(values.imageFile?.name).toBe("kuerbis.jpg");
+    expect(values.imageFile?.type).toBe("image/jpeg");
+    expect(values.ingredients.map((row) => [row.amount, row.unit, row.name])).toEqual([
+      ["1", "kg", "Hokkaido"],
+      ["2", "EL", "Öl"],
+      ["1", "Prise", "Salz"],
+    ]);
+  });
+
+  it.each([
+    ["https://gesperrt.example/", "Die Seite gesperrt.example verweigert den Abruf (HTTP 403)."],
+    ["https://nirgends.example/", "Die Seite nirgends.example gibt es nicht (Adresse prüfen)."],
+    ["file:///etc/passwd", "Die Adresse ist keine Webseite (nur http und https)."],
+  ])("a refused %j is one notification naming the cause, and the form keeps what was typed", async (address, message) => {
+    const user = userEvent.setup();
+    await openEditor();
+    await user.type(titleField(), "Mein Entwurf");
+    await user.type(addressField(), address);
+    await user.click(importButton());
+    await waitFor(() => expect(toasts()).toEqual([message]));
+    expect(titleField().value).toBe("Mein Entwurf");
+    expect(screen.queryByTestId("import-origin")).toBeNull();
+    expect(asked).toHaveLength(address.startsWith("file:") ? 0 : 1);
+  });
+
+  it("pasted text fills the form without a source", async () => {
+    const user = userEvent.setup();
+    await openEditor();
+    fireEvent.change(document.getElementById("import-text")!, {
+      target: { value: "Gurkensalat\nZutaten\n1 Gurke\n2 EL Essig\nZubereitung\n1. Gurke hobeln.\n2. Anmachen." },
+    });
+    await user.click(importButton());
+    await waitFor(() => expect(titleField().value).toBe("Gurkensalat"));
+    expect(screen.getByTestId("import-origin").textContent).toBe("Aus eingefügtem Text importiert");
+    expect(textboxes("Zutat").map((field) => field.value)).toEqual(["Gurke", "Essig"]);
+    expect(textbox("Schritt 1 Anleitung").value).toBe("Gurke hobeln.");
+    expect((document.getElementById("description") as HTMLTextAreaElement).value).toBe("");
+  });
+
+  it.each([
+    ["nothing", "", "Bitte eine Adresse angeben oder einen Rezepttext einfügen."],
+    ["a text without a recipe", "Nur ein Titel", "Im eingefügten Text wurde kein Rezept erkannt (Titel, Zutaten oder Zubereitung fehlen)."],
+  ])("importing %s says so", async (_, pasted, message) => {
+    const user = userEvent.setup();
+    await openEditor();
+    if (pasted !== "") fireEvent.change(document.getElementById("import-text")!, { target: { value: pasted } });
+    await user.click(importButton());
+    await waitFor(() => expect(toasts()).toEqual([message]));
+    expect(createRecipe).not.toHaveBeenCalled();
+  });
+
+  it("is offered for a new recipe only", async () => {
+    await openEditor(storedRecipe());
+    expect(screen.queryByTestId("recipe-import")).toBeNull();
+  });
+});

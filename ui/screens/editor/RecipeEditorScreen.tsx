@@ -21,7 +21,9 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import { formFromImport } from "./import-form";
 import { IngredientRow } from "./IngredientRow";
+import { RecipeImport, type ImportOrigin } from "./RecipeImport";
 import { StepRow } from "./StepRow";
 import { TagListInput } from "./TagListInput";
 import {
@@ -113,6 +115,8 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
   const preview = usePreviewUrl(form.imageFile);
   // Whether the loaded recipe has a photo, which stays unless another is chosen.
   const [hasPhoto, setHasPhoto] = useState(false);
+  // Where the form's content was imported from: a page, pasted text ("text"), or nowhere.
+  const [imported, setImported] = useState<ImportOrigin | "text" | null>(null);
 
   useEffect(() => {
     if (recipeId === null) return;
@@ -178,7 +182,20 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
         <CardHeader>
           <CardTitle as="h1">{t(isNew ? "recipe.editor.titleNew" : "recipe.editor.titleEdit")}</CardTitle>
         </CardHeader>
-        <CardContent>
+        <CardContent className="flex flex-col gap-6">
+          {isNew && (
+            <RecipeImport
+              onImported={(recipe, origin, photo) => {
+                setForm(formFromImport(recipe, categories, origin?.source ?? null, photo));
+                setImported(origin ?? "text");
+              }}
+            />
+          )}
+          {imported !== null && (
+            <p data-testid="import-origin" className="text-muted-foreground text-sm">
+              {imported === "text" ? t("importing.importedText") : t("importing.importedFrom", { host: imported.host })}
+            </p>
+          )}
           <form className="flex flex-col gap-6" onSubmit={(e) => void save(e)}>
             <Field label={t("recipe.editor.titleLabel")} htmlFor="title">
               <TextField
