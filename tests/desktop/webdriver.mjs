@@ -248,13 +248,14 @@ export const elementRef = (e) => ({ [ELEMENT]: elementId(e) });
 /**
  * Starts WebKitWebDriver, which starts the app. With `network` (see
  * private-network.mjs) both run inside that network and the driver is
- * reached through it.
+ * reached through it. With `cpus` (a list for `taskset -c`, "0,1") the
+ * driver, the app and the app's web processes run on those processors only.
  */
-async function startDriver(env, network) {
+async function startDriver(env, network, cpus) {
   const port = await freePort();
-  const args = [`--port=${port}`];
+  const [command, args] = cpus ? ["taskset", ["-c", cpus, "WebKitWebDriver", `--port=${port}`]] : ["WebKitWebDriver", [`--port=${port}`]];
   const options = { env, stdio: ["ignore", "pipe", "pipe"] };
-  const child = network ? network.spawn("WebKitWebDriver", args, options) : spawn("WebKitWebDriver", args, options);
+  const child = network ? network.spawn(command, args, options) : spawn(command, args, options);
   const driver = {
     output: "",
     stop: () => stopChild(child),
@@ -271,10 +272,11 @@ async function startDriver(env, network) {
  * Starts the app under WebDriver on `display`. Options: dataHome (reuse a
  * data folder; default a fresh one), env (extra environment), args (extra
  * app arguments besides --automation), binary, network (a private network
- * from private-network.mjs to run in).
+ * from private-network.mjs to run in), cpus (the processors to run on, as
+ * `taskset -c` takes them; default all).
  */
-export async function startApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY, network } = {}) {
-  const { base, driver } = await startDriver(appEnv(display, dataHome, env), network);
+export async function startApp({ display, dataHome = newDataHome(), env = {}, args = [], binary = APP_BINARY, network, cpus } = {}) {
+  const { base, driver } = await startDriver(appEnv(display, dataHome, env), network, cpus);
   try {
     const res = await fetch(`${base}/session`, {
       method: "POST",

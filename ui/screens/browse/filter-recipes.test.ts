@@ -138,3 +138,68 @@ describe("filterRecipes", () => {
     expect(filterRecipes(renamed, "neu", null, "newest")).toHaveLength(1);
   });
 });
+
+describe("filterRecipes keystroke after keystroke", () => {
+  // A list searched again with the next text looks only at what the text
+  // before found, where that is sure to hold every match; a fresh copy of
+  // the list is always searched in full, so both must agree. The searches
+  // from scratch come first, so that they do not come between the others.
+  type Search = { search: string; category: string | null; sort: RecipeSort };
+  function typedAndFresh(list: readonly (typeof recipes)[number][], searches: readonly Search[]) {
+    const ids = (found: readonly { id: string }[]) => found.map((r) => r.id);
+    const fresh = searches.map(({ search, category, sort }) => ids(filterRecipes([...list], search, category, sort)));
+    const typed = searches.map(({ search, category, sort }) => ids(filterRecipes(list, search, category, sort)));
+    return { typed, fresh };
+  }
+
+  it.each([
+    // Folding makes "ae" find "Bär" (as "bar"), which "e" does not find.
+    { what: "a word typed on into a folded pair", list: [listEntry("baer", { title: "Bär" }), listEntry("see", { title: "See" })], typed: ["e", "ae"], want: ["baer"] },
+    { what: "an umlaut after its plain letter", list: [listEntry("kase", { title: "Kase" }), listEntry("kaese", { title: "Käse" })], typed: ["ka", "kä", "käs"], want: ["kase", "kaese"] },
+    { what: "ß after s", list: [listEntry("strasse", { title: "Straße" }), listEntry("st", { title: "Stall" })], typed: ["st", "stß"], want: [] },
+    { what: "a word erased finds more again", list: [listEntry("a", { title: "Apfel" }), listEntry("b", { title: "Birne" })], typed: ["apf", "ap", "a", ""], want: ["a", "b"] },
+    { what: "a second word", list: [listEntry("a", { title: "Rote Linsen" }), listEntry("b", { title: "Linsen" })], typed: ["linsen", "linsen r", "linsen ro"], want: ["a"] },
+  ])("$what", ({ list, typed, want }) => {
+    const results = typedAndFresh(list, typed.map((search) => ({ search, category: null, sort: "newest" })));
+    expect(results.typed).toEqual(results.fresh);
+    expect(results.typed.at(-1)).toEqual(want);
+  });
+
+  it("finds what a search from scratch finds, in the same order, over generated recipes and typing", () => {
+    // A small seeded generator, so that a failure comes back the same.
+    let seed = 27;
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const pick = <T,>(items: readonly T[]) => items[Math.floor(random() * items.length)]!;
+    const pieces = ["a", "ä", "ae", "e", "o", "ö", "oe", "u", "ü", "ue", "s", "ß", "ss", "k", "l", " ", "Ä", "E"];
+    const text = (length: number) => Array.from({ length }, () => pick(pieces)).join("");
+    const categories = [SOUP, CAKE, null];
+    const list = Array.from({ length: 300 }, (_, n) =>
+      listEntry(`r${n}`, {
+        title: text(6),
+        description: random() < 0.5 ? null : text(8),
+        category: pick(categories),
+        favorites_count: Math.floor(random() * 4),
+        ingredients: [{ name: text(4) }],
+        tags: [{ tag: text(3) }],
+      }),
+    );
+    const keys = ["a", "ä", "e", "o", "ö", "u", "ü", "s", "ß", "k", " "];
+    const searches: Search[] = [];
+    for (let run = 0; run < 40; run++) {
+      const category = pick([null, null, SOUP.id]);
+      const sort = pick<RecipeSort>(["newest", "most_popular"]);
+      let search = "";
+      for (let key = 0; key < 12; key++) {
+        // Typed on, erased, or a letter put in front.
+        const choice = random();
+        search = choice < 0.25 ? search.slice(0, -1) : choice < 0.4 ? pick(keys) + search : search + pick(keys);
+        searches.push({ search, category, sort });
+      }
+    }
+    const results = typedAndFresh(list, searches);
+    expect(results.typed).toEqual(results.fresh);
+  });
+});

@@ -56,16 +56,59 @@ interface SearchWord {
 }
 
 function searchWords(query: string): SearchWord[] {
+  if (query === "") return [];
   return query.split(/\s+/).map((written) => {
     const folded = foldUmlauts(written);
     return { written, folded: folded === written ? null : folded };
   });
 }
 
-function matches(recipe: RecipeSummary, words: readonly SearchWord[]): boolean {
-  const text = textOf(recipe);
-  return words.every((word) => text.includes(word.written) || (word.folded !== null && text.includes(word.folded)));
+function matches(text: string, words: readonly SearchWord[]): boolean {
+  for (const word of words) {
+    if (!text.includes(word.written) && (word.folded === null || !text.includes(word.folded))) return false;
+  }
+  return true;
 }
+
+function formsOf(word: SearchWord): string[] {
+  return word.folded === null ? [word.written] : [word.written, word.folded];
+}
+
+/**
+ * Whether every text the words `next` find is also found by `previous`:
+ * true when each previous word has a next word of which every form (as
+ * written, folded) contains one of the previous word's forms, as when a
+ * word is typed further ("rezept 4" to "rezept 47") or a word is added.
+ */
+function narrows(next: readonly SearchWord[], previous: readonly SearchWord[]): boolean {
+  return previous.every((old) => {
+    const oldForms = formsOf(old);
+    return next.some((word) => formsOf(word).every((form) => oldForms.some((oldForm) => form.includes(oldForm))));
+  });
+}
+
+/**
+ * The search texts of a list, in its order, kept per list object: a list
+ * searched keystroke after keystroke looks them up once, not per entry.
+ */
+const listTexts = new WeakMap<readonly RecipeSummary[], string[]>();
+
+function textsOf(recipes: readonly RecipeSummary[]): string[] {
+  let texts = listTexts.get(recipes);
+  if (texts === undefined) {
+    texts = recipes.map(textOf);
+    listTexts.set(recipes, texts);
+  }
+  return texts;
+}
+
+/**
+ * The last search: its list, category, words and the positions in the list
+ * of the recipes it found, in the list's order. A search of the same list
+ * and category whose words narrow it looks only at those; any other
+ * condition a search is given must be the same too for that.
+ */
+let lastSearch: { recipes: readonly RecipeSummary[]; categoryId: Id | null; words: SearchWord[]; found: number[] } | null = null;
 
 /**
  * Prepares the search texts of a list ahead of the first search, a
@@ -79,6 +122,7 @@ export function prepareSearch(recipes: readonly RecipeSummary[], portion = 500):
     const end = Math.min(recipes.length, next + portion);
     for (; next < end; next++) textOf(recipes[next]!);
     if (next < recipes.length) timer = setTimeout(step, 0);
+    else textsOf(recipes);
   };
   timer = setTimeout(step, 0);
   return () => clearTimeout(timer);
@@ -101,12 +145,20 @@ export function filterRecipes(
   categoryId: Id | null,
   sort: RecipeSort,
 ): RecipeSummary[] {
-  let result = categoryId === null ? [...recipes] : recipes.filter((recipe) => recipe.category?.id === categoryId);
-  const query = search.trim().toLowerCase();
-  if (query !== "") {
-    const words = searchWords(query);
-    result = result.filter((recipe) => matches(recipe, words));
-  }
+  const words = searchWords(search.trim().toLowerCase());
+  const texts = words.length === 0 ? null : textsOf(recipes);
+  const last = lastSearch;
+  const narrowed = last !== null && last.recipes === recipes && last.categoryId === categoryId && narrows(words, last.words);
+  const found: number[] = [];
+  const consider = (index: number) => {
+    if (categoryId !== null && recipes[index]!.category?.id !== categoryId) return;
+    if (texts !== null && !matches(texts[index]!, words)) return;
+    found.push(index);
+  };
+  if (narrowed) for (const index of last.found) consider(index);
+  else for (let index = 0; index < recipes.length; index++) consider(index);
+  lastSearch = { recipes, categoryId, words, found };
+  const result = found.map((index) => recipes[index]!);
   if (sort === "most_popular") result.sort((a, b) => b.favorites_count - a.favorites_count);
   return result;
 }
