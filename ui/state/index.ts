@@ -15,4 +15,4 @@ export * from "./comments";
 export * from "./plan";
 export type { StoreClient } from "./client";
 export { rereadOnReconnect } from "./reconnect";
-export { onReconnect, OfflineRefusal, useConnectionStore, useRecipePhoto, type RecipePhotoSource } from "./offline";
+export { onReconnect, OfflineRefusal, useReadOnReconnect, useConnectionStore, useRecipePhoto, type RecipePhotoSource } from "./offline";

@@ -17,68 +17,16 @@ import type {
 } from "@ui/backend/records";
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
-import type { AllergenKey } from "@ui/recipe/allergens";
+import type { FullRecipe, IngredientRow, RecipeFormValues, RecipeSummary, RecipeWithRows, StepRow } from "@ui/recipe/forms";
+import { NO_UNIT } from "@ui/recipe/units";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
-import { appOffline, attempt, isUnanswered, noConnection, onReconnect, refuseOffline, type OfflineSupport } from "./offline";
+import { appOffline, attempt, isUnanswered, noConnection, refuseOffline, useReadOnReconnect, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";
 
-// ---- Recipe forms -----------------------------------------------------------------
-
-/** One entry of a recipe list. */
-export interface RecipeSummary extends RecipeListRow {
-  favorites_count: number;
-}
-
-/** One recipe with all its rows in display order and its favourite count. */
-export interface RecipeWithRows extends RecipeDetailRow {
-  favorites_count: number;
-}
-
-/** One recipe with all its rows, as the detail and the editor show it. */
-export interface FullRecipe extends RecipeWithRows {
-  /** The signed-in member has marked it; false when nobody is signed in. */
-  is_favorited: boolean;
-}
-
-/** An ingredient row as the editor holds it: all text. */
-export interface IngredientRow {
-  amount: string;
-  unit: string;
-  name: string;
-}
-
-export interface StepRow {
-  instruction: string;
-}
-
-/** What the editor hands over to create or update a recipe. */
-export interface RecipeFormValues {
-  /** Already trimmed. */
-  title: string;
-  /** May be empty. */
-  description: string;
-  /** A new photo, or null to keep the present one. */
-  imageFile: File | null;
-  prep_time_minutes: number | null;
-  servings: number;
-  category_id: Id | null;
-  tags: string[];
-  utensils: string[];
-  /** Rows with a blank name already dropped. */
-  ingredients: IngredientRow[];
-  /** Blank rows already dropped. */
-  steps: StepRow[];
-  /** The marked allergens; left out, a new recipe has none and an update keeps the recipe's. */
-  allergens?: AllergenKey[];
-  /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
-  is_vegan?: boolean;
-}
+export type { FullRecipe, IngredientRow, RecipeFormValues, RecipeSummary, RecipeWithRows, StepRow } from "@ui/recipe/forms";
 
 // ---- Utilities ----------------------------------------------------------------------
-
-/** The editor's value for "no unit". */
-export const NO_UNIT = "__none__";
 
 /** The favourite count of a loaded recipe: the first element's `count`, else 0. */
 export function favoritesCount(recipe: { recipe_favorite_counts?: readonly { count: number }[] | null }): number {
@@ -468,18 +416,17 @@ export async function loadCategories(client: StoreClient, offline?: OfflineSuppo
  */
 export function useCategories(client: StoreClient = backend, offline: OfflineSupport = appOffline): CategoriesState {
   const [state, setState] = useState<CategoriesState>({ categories: [], isLoading: true, error: null });
+  const load = (current: () => boolean) =>
+    void loadCategories(client, offline).then((result) => {
+      if (current()) setState({ ...result, isLoading: false });
+    });
   useEffect(() => {
     let open = true;
-    const load = () =>
-      void loadCategories(client, offline).then((result) => {
-        if (open) setState({ ...result, isLoading: false });
-      });
-    load();
-    const stop = onReconnect(offline.connection, load);
+    load(() => open);
     return () => {
       open = false;
-      stop();
     };
   }, [client, offline]);
+  useReadOnReconnect(offline.connection, load, [client, offline]);
   return state;
 }

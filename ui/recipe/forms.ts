@@ -1,0 +1,55 @@
+// The shapes of a recipe as the screens and the stores hand it around: a
+// list entry, a recipe with its rows in order, and the editor's rows and
+// form values.
+import type { Id, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
+import type { AllergenKey } from "./allergens";
+
+/** One entry of a recipe list. */
+export interface RecipeSummary extends RecipeListRow {
+  favorites_count: number;
+}
+
+/** One recipe with all its rows in display order and its favourite count. */
+export interface RecipeWithRows extends RecipeDetailRow {
+  favorites_count: number;
+}
+
+/** One recipe with all its rows, as the detail and the editor show it. */
+export interface FullRecipe extends RecipeWithRows {
+  /** The signed-in member has marked it; false when nobody is signed in. */
+  is_favorited: boolean;
+}
+
+/** An ingredient row as the editor holds it: all text. */
+export interface IngredientRow {
+  amount: string;
+  unit: string;
+  name: string;
+}
+
+export interface StepRow {
+  instruction: string;
+}
+
+/** What the editor hands over to create or update a recipe. */
+export interface RecipeFormValues {
+  /** Already trimmed. */
+  title: string;
+  /** May be empty. */
+  description: string;
+  /** A new photo, or null to keep the present one. */
+  imageFile: File | null;
+  prep_time_minutes: number | null;
+  servings: number;
+  category_id: Id | null;
+  tags: string[];
+  utensils: string[];
+  /** Rows with a blank name already dropped. */
+  ingredients: IngredientRow[];
+  /** Blank rows already dropped. */
+  steps: StepRow[];
+  /** The marked allergens; left out, a new recipe has none and an update keeps the recipe's. */
+  allergens?: AllergenKey[];
+  /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
+  is_vegan?: boolean;
+}
