@@ -401,4 +401,18 @@ export const catalogue = {
     lupin: "Lupinen",
     molluscs: "Weichtiere",
   },
+  allergenMarks: {
+    sectionTitle: "Allergene",
+    vegan: "Vegan",
+    suggestion: "Vorschlag: {{allergen}} ({{ingredients}})",
+    takeSuggestions: "Vorschlag übernehmen",
+    errorVeganWithAnimal: "Ein veganes Rezept enthält weder Milch noch Eier: Bitte „Vegan“ oder die Allergene korrigieren.",
+    contains: "Enthält: {{allergens}}",
+    noneMarked: "Keine Allergene angegeben",
+    filterWithout: "Ohne …",
+    filterWithoutChosen: "Ohne {{allergens}}",
+    filterWithoutGroup: "Ohne Allergene",
+    filterVeganOnly: "Nur vegan",
+    filterHint: "Rezepte ohne Allergenangaben werden auch gezeigt.",
+  },
 } as const;
