@@ -2,6 +2,7 @@
 // and the checks that turn it into what the recipe store saves.
 import type { Id } from "@ui/backend/records";
 import { parseAmount, type FullRecipe, type IngredientRow, type RecipeFormValues, type StepRow } from "@ui/state";
+import { isVeganRecipe, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import type { TextKey } from "@ui/texts";
 
 /** A row of the form; `key` tells rows apart while they are added and removed. */
@@ -20,6 +21,9 @@ export interface RecipeForm {
   utensils: string[];
   ingredients: Keyed<IngredientRow>[];
   steps: Keyed<StepRow>[];
+  /** The ticked allergens, in the regulation's order. */
+  allergens: AllergenKey[];
+  vegan: boolean;
 }
 
 let lastKey = 0;
@@ -40,6 +44,8 @@ export function emptyRecipeForm(): RecipeForm {
     utensils: [],
     ingredients: [emptyIngredientRow()],
     steps: [emptyStepRow()],
+    allergens: [],
+    vegan: false,
   };
 }
 
@@ -61,14 +67,19 @@ export function recipeFormFrom(recipe: FullRecipe): RecipeForm {
       name: ingredient.name,
     })),
     steps: recipe.steps.map((step) => ({ key: nextKey(), instruction: step.instruction })),
+    allergens: recipeAllergens(recipe),
+    vegan: isVeganRecipe(recipe),
   };
 }
 
 export type FormCheck = { values: RecipeFormValues } | { error: TextKey };
 
+/** Allergens that come from animals, which a vegan recipe cannot contain. */
+const ANIMAL_ALLERGENS: readonly AllergenKey[] = ["milk", "eggs"];
+
 /**
- * Checks the form in order (title, ingredients, their amounts, steps) and
- * stops at the first failure. Rows with a blank name or text are left out;
+ * Checks the form in order (title, ingredients, their amounts, steps, a
+ * vegan mark with milk or eggs ticked) and stops at the first failure. Rows with a blank name or text are left out;
  * the rows kept go on as typed, untrimmed. An amount that reads as a
  * negative number is refused.
  */
@@ -87,6 +98,10 @@ export function checkRecipeForm(form: RecipeForm): FormCheck {
     .map(({ instruction }) => ({ instruction }));
   if (steps.length === 0) return { error: "recipe.editor.errorSteps" };
 
+  if (form.vegan && form.allergens.some((key) => ANIMAL_ALLERGENS.includes(key))) {
+    return { error: "allergenMarks.errorVeganWithAnimal" };
+  }
+
   return {
     values: {
       title,
@@ -99,6 +114,8 @@ export function checkRecipeForm(form: RecipeForm): FormCheck {
       utensils: [...form.utensils],
       ingredients,
       steps,
+      allergens: [...form.allergens],
+      is_vegan: form.vegan,
     },
   };
 }
