@@ -1,9 +1,30 @@
-// The browser's search, category filter and sort over a list of recipes as
-// the stores hold it (newest first).
+// The browser's search, category filter, allergen and vegan filter and sort
+// over a list of recipes as the stores hold it (newest first).
 import type { Id } from "@ui/backend/records";
+import { isVeganRecipe, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import type { RecipeSummary } from "@ui/state/recipes";
 
 export type RecipeSort = "newest" | "most_popular";
+
+/** The marks a list is narrowed to: none of the allergens `without`, and only vegan recipes with `veganOnly`. */
+export interface MarkFilter {
+  without: readonly AllergenKey[];
+  veganOnly: boolean;
+}
+
+export const NO_MARK_FILTER: MarkFilter = { without: [], veganOnly: false };
+
+/**
+ * Whether a recipe passes the mark filter. Only marks count: a recipe whose
+ * author marked no allergens passes every "without", since nothing says it
+ * contains them.
+ */
+function passesMarks(recipe: RecipeSummary, marks: MarkFilter): boolean {
+  if (marks.veganOnly && !isVeganRecipe(recipe)) return false;
+  if (marks.without.length === 0) return true;
+  const contained = recipeAllergens(recipe);
+  return !marks.without.some((key) => contained.includes(key));
+}
 
 /**
  * The texts a search looks into (title, description, ingredient names, tags,
@@ -85,8 +106,8 @@ export function prepareSearch(recipes: readonly RecipeSummary[], portion = 500):
 }
 
 /**
- * The recipes of a category (none: all) that contain every word of the
- * search text, in the list's order or, with "most_popular", by favourite
+ * The recipes of a category (none: all) that pass the mark filter and
+ * contain every word of the search text, in the list's order or, with "most_popular", by favourite
  * count, highest first. The words are split at white space and each may
  * occur in any of the searched texts, inside other words; letter case is
  * ignored (Unicode's default lower-casing, the same in every locale) and so
@@ -100,8 +121,11 @@ export function filterRecipes(
   search: string,
   categoryId: Id | null,
   sort: RecipeSort,
+  marks: MarkFilter = NO_MARK_FILTER,
 ): RecipeSummary[] {
-  let result = categoryId === null ? [...recipes] : recipes.filter((recipe) => recipe.category?.id === categoryId);
+  let result = recipes.filter(
+    (recipe) => (categoryId === null || recipe.category?.id === categoryId) && passesMarks(recipe, marks),
+  );
   const query = search.trim().toLowerCase();
   if (query !== "") {
     const words = searchWords(query);
