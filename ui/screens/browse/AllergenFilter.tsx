@@ -41,7 +41,7 @@ export const AllergenFilter = memo(function AllergenFilter({ value, onChange }: 
             type="button"
             data-testid="allergen-filter-toggle"
             aria-expanded={open}
-            aria-controls="allergen-filter"
+            aria-controls={open ? "allergen-filter" : undefined}
             onClick={() => setOpen(!open)}
             className="cursor-pointer"
           >
