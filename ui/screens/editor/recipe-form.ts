@@ -79,9 +79,9 @@ const ANIMAL_ALLERGENS: readonly AllergenKey[] = ["milk", "eggs"];
 
 /**
  * Checks the form in order (title, ingredients, their amounts, steps, a
- * vegan mark with milk or eggs ticked) and stops at the first failure. Rows with a blank name or text are left out;
- * the rows kept go on as typed, untrimmed. An amount that reads as a
- * negative number is refused.
+ * vegan mark with milk or eggs ticked) and stops at the first failure. Rows
+ * with a blank name or text are left out; the rows kept go on as typed,
+ * untrimmed. An amount that reads as a negative number is refused.
  */
 export function checkRecipeForm(form: RecipeForm): FormCheck {
   const title = form.title.trim();
