@@ -131,10 +131,9 @@ export function foldForMatching(text: string): string {
     .replace(/([aou])e/g, "$1");
 }
 
+/** The folded words of a name; an empty one (at either end) matches no keyword. */
 function wordsOf(name: string): string[] {
-  return foldForMatching(name)
-    .split(/[^\p{L}]+/u)
-    .filter((word) => word !== "");
+  return foldForMatching(name).split(/[^\p{L}]+/u);
 }
 
 const FOLDED_KEYWORDS: readonly Keyword[] = KEYWORDS.map(([word, where, allergens]) => ({
@@ -188,7 +187,6 @@ export function suggestAllergens(ingredientNames: Iterable<string>): AllergenSug
   const byAllergen = new Map<AllergenKey, string[]>();
   for (const raw of ingredientNames) {
     const name = raw.trim();
-    if (name === "") continue;
     for (const allergen of allergensOfIngredient(name)) {
       const names = byAllergen.get(allergen) ?? [];
       if (!names.includes(name)) names.push(name);

@@ -21,7 +21,6 @@ export const NO_MARK_FILTER: MarkFilter = { without: [], veganOnly: false };
  */
 function passesMarks(recipe: RecipeSummary, marks: MarkFilter): boolean {
   if (marks.veganOnly && !isVeganRecipe(recipe)) return false;
-  if (marks.without.length === 0) return true;
   const contained = recipeAllergens(recipe);
   return !marks.without.some((key) => contained.includes(key));
 }
