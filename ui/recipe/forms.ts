@@ -1,6 +1,6 @@
 // The shapes of a recipe as the screens and the stores hand it around: a
 // list entry, a recipe with its rows in order, and the editor's rows and
-// form values.
+// form values; and how the service's list and detail rows become them.
 import type { Id, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
 import type { AllergenKey } from "./allergens";
 
@@ -52,4 +52,31 @@ export interface RecipeFormValues {
   allergens?: AllergenKey[];
   /** Left out, a new recipe is not vegan and an update keeps the recipe's mark. */
   is_vegan?: boolean;
+}
+
+/** The favourite count of a loaded recipe: the first element's `count`, else 0. */
+export function favoritesCount(recipe: { recipe_favorite_counts?: readonly { count: number }[] | null }): number {
+  const counts = recipe.recipe_favorite_counts;
+  if (!Array.isArray(counts) || counts.length === 0) return 0;
+  const count = Number(counts[0]?.count);
+  return Number.isFinite(count) ? count : 0;
+}
+
+/** A list row with its favourite count. */
+export function toRecipeSummary(row: RecipeListRow): RecipeSummary {
+  return { ...row, favorites_count: favoritesCount(row) };
+}
+
+function bySortOrder<T extends { sort_order: number }>(rows: readonly T[] | null | undefined): T[] {
+  return [...(rows ?? [])].sort((a, b) => a.sort_order - b.sort_order);
+}
+
+/** A detail row with its ingredients and steps in `sort_order` and its favourite count. */
+export function withRowsInOrder(row: RecipeDetailRow): RecipeWithRows {
+  return {
+    ...row,
+    ingredients: bySortOrder(row.ingredients),
+    steps: bySortOrder(row.steps),
+    favorites_count: favoritesCount(row),
+  };
 }
