@@ -5,10 +5,10 @@
 // a recipe of the same search word without milk stays.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startApp, startDisplay, waitFor } from "./webdriver.mjs";
+import { startDisplay, waitFor } from "./webdriver.mjs";
 import {
-  api, clickText, createRecipe, load, newMember, pageState, saveScreenshot, SELECT, sendKeysTo, sharedEmulator,
-  signInThroughForm, typeInto, waitForPage,
+  api, appForBlock, clickText, createRecipe, load, newMember, pageState, saveScreenshot, SELECT, sendKeysTo, sharedEmulator,
+  typeInto, waitForPage,
 } from "./interface.mjs";
 
 // A word in the titles of this file's recipes and nowhere else.
@@ -24,12 +24,8 @@ before(async () => {
   emu = await sharedEmulator();
   member = await newMember(emu.url);
   display = await startDisplay();
-  app = await startApp({ display });
-  await waitForPage(app, { path: "/", signIn: true }, "the visitor's start");
-  await signInThroughForm(app, member);
 });
 after(async () => {
-  await app?.stop();
   await display?.stop();
 });
 
@@ -45,6 +41,7 @@ const sectionShown = (app) => app.execute(`
 const cards = (app) => app.execute(`return [...document.querySelectorAll('[data-testid="recipe-card-title"]')].map((e) => e.textContent)`);
 
 describe("an author marks the allergens of a recipe", () => {
+  appForBlock(() => ({ display, member }), (started) => (app = started));
   let saved;
 
   test("ticks Milch, takes over the suggestion for the flour and saves; the detail says what it contains", async () => {
