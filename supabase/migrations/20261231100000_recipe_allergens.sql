@@ -23,7 +23,7 @@ as $$
 $$;
 
 revoke all on function private.is_allergen_list(text[]) from public;
-grant execute on function private.is_allergen_list(text[]) to anon, authenticated, service_role;
+grant execute on function private.is_allergen_list(text[]) to authenticated, service_role;
 
 alter table public.recipes
   add column allergens text[] not null default '{}'

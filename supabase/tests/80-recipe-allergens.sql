@@ -42,32 +42,17 @@ select lives_ok(format($$update recipes set allergens = '{gluten,soy,nuts}', is_
 
 -- Creating ------------------------------------------------------------------------
 
-create temporary table made (label text primary key, id uuid not null);
-
-insert into made select 'marked', tests.run_as('A', $$
-  select create_recipe_with_related(p_title => 'Hummus', p_servings => 4,
-    p_ingredients => '[{"name": "Tahin"}]', p_steps => '[{"instruction": "Pürieren."}]',
-    p_tags => '[]', p_utensils => '[]',
-    p_allergens => '{sesame,gluten}', p_is_vegan => true)$$)::uuid;
-select results_eq($$select allergens, is_vegan from recipes where id = (select id from made where label = 'marked')$$,
-                  $$values ('{sesame,gluten}'::text[], true)$$,
-                  'create: the allergens and the vegan mark are stored as given');
-
-insert into made select 'unmarked', tests.run_as('A', $$
-  select create_recipe_with_related(p_title => 'Brot', p_servings => 4,
-    p_ingredients => '[{"name": "Mehl"}]', p_steps => '[{"instruction": "Backen."}]',
-    p_tags => '[]', p_utensils => '[]')$$)::uuid;
-select results_eq($$select allergens, is_vegan from recipes where id = (select id from made where label = 'unmarked')$$,
-                  $$values ('{}'::text[], false)$$,
-                  'create: a caller that sends neither gets no allergens and not vegan');
-
-insert into made select 'nulls', tests.run_as('A', $$
-  select create_recipe_with_related(p_title => 'Brot', p_servings => 4,
-    p_ingredients => '[{"name": "Mehl"}]', p_steps => '[{"instruction": "Backen."}]',
-    p_tags => '[]', p_utensils => '[]', p_allergens => null, p_is_vegan => null)$$)::uuid;
-select results_eq($$select allergens, is_vegan from recipes where id = (select id from made where label = 'nulls')$$,
-                  $$values ('{}'::text[], false)$$,
-                  'create: nulls count as no allergens and not vegan');
+select results_eq(
+  format($$select allergens, is_vegan from recipes where id = %L::uuid$$,
+         tests.run_as('A', format($$select create_recipe_with_related(p_title => 'Brot', p_servings => 4,
+           p_ingredients => '[{"name": "Mehl"}]', p_steps => '[{"instruction": "Backen."}]'%s)$$, c.args))),
+  format($$values (%L::text[], %L::boolean)$$, c.allergens, c.vegan),
+  'create: ' || c.what)
+from (values
+  ('the allergens and the vegan mark are stored as given', $$, p_allergens => '{sesame,gluten}', p_is_vegan => true$$, '{sesame,gluten}', true),
+  ('a caller that sends neither gets no allergens and not vegan', '', '{}', false),
+  ('nulls count as no allergens and not vegan', ', p_allergens => null, p_is_vegan => null', '{}', false)
+) as c(what, args, allergens, vegan);
 
 select throws_ok(format($$select tests.run_as('A', %L)$$,
                         format($$select create_recipe_with_related(p_title => 'X', p_servings => 1, p_ingredients => '[{"name": "Salz"}]', p_steps => '[{"instruction": "Kochen."}]', p_allergens => %L)$$, l)),

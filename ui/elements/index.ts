@@ -11,6 +11,7 @@ export { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, type MenuItemP
 export { NumberStepper, readWholeNumber, type NumberStepperProps } from "./NumberStepper";
 export { PhotoField, type PhotoFieldProps } from "./PhotoField";
 export { Separator } from "./Separator";
+export { Switch, type SwitchProps } from "./Switch";
 export { TextArea, type TextAreaProps } from "./TextArea";
 export { TextField, type TextFieldProps } from "./TextField";
 export { Tooltip, TooltipProvider, type TooltipProps } from "./Tooltip";

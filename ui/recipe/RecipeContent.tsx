@@ -3,6 +3,7 @@ import { Separator } from "@ui/elements";
 import type { RecipeWithRows } from "./forms";
 import { t } from "@ui/texts";
 import { IngredientList } from "./IngredientList";
+import { RecipeAllergens } from "./RecipeAllergens";
 import { RecipeTitleBlock } from "./RecipeTitleBlock";
 
 export type RecipeContentProps = {
@@ -23,6 +24,7 @@ export function RecipeContent({ recipe, servings, onServingsChange, servingsActi
   return (
     <>
       <RecipeTitleBlock recipe={recipe} />
+      <RecipeAllergens recipe={recipe} />
       {recipe.description && <p className="whitespace-pre-line text-muted-foreground">{recipe.description}</p>}
       {recipe.utensils.length > 0 && (
         <>

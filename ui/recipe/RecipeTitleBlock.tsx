@@ -1,11 +1,13 @@
-import { ClockIcon, HeartIcon } from "lucide-react";
+import { ClockIcon, HeartIcon, LeafIcon } from "lucide-react";
 import { Badge, MemberAvatar } from "@ui/elements";
+import { isVeganRecipe } from "./allergens";
 import type { RecipeWithRows } from "./forms";
 import { t } from "@ui/texts";
 
-/** Title; the line with author, preparation time and favourite count; category and tag badges. */
+/** Title; the line with author, preparation time and favourite count; the vegan, category and tag badges. */
 export function RecipeTitleBlock({ recipe }: { recipe: RecipeWithRows }) {
-  const hasBadges = recipe.category !== null || recipe.tags.length > 0;
+  const vegan = isVeganRecipe(recipe);
+  const hasBadges = vegan || recipe.category !== null || recipe.tags.length > 0;
   return (
     <div>
       <h1 className="text-3xl font-bold">{recipe.title}</h1>
@@ -34,6 +36,11 @@ export function RecipeTitleBlock({ recipe }: { recipe: RecipeWithRows }) {
       </div>
       {hasBadges && (
         <div data-testid="recipe-badges" className="mt-3 flex flex-wrap gap-2">
+          {vegan && (
+            <Badge data-testid="vegan-badge" icon={<LeafIcon aria-hidden />}>
+              {t("allergenMarks.vegan")}
+            </Badge>
+          )}
           {recipe.category && <Badge variant="secondary">{recipe.category.name}</Badge>}
           {recipe.tags.map((tag) => (
             <Badge key={tag.id} variant="outline">

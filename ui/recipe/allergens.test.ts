@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ALLERGENS, allergenName, inAllergenOrder, isAllergenKey, isVeganRecipe, recipeAllergens } from "./allergens";
+import { ALLERGENS, allergenName, allergenNames, inAllergenOrder, isAllergenKey, isVeganRecipe, recipeAllergens } from "./allergens";
 
 describe("allergens", () => {
   it("are the 14 of the regulation, each with its German short name", () => {
@@ -28,6 +28,11 @@ describe("allergens", () => {
     [[], []],
   ])("orders %j as %j, once each, dropping what is not an allergen", (given, expected) => {
     expect(inAllergenOrder(given)).toEqual(expected);
+  });
+
+  it("names allergens in the regulation's order, joined with commas", () => {
+    expect(allergenNames(["milk", "gluten", "soup"])).toBe("Glutenhaltiges Getreide, Milch");
+    expect(allergenNames([])).toBe("");
   });
 
   it.each([

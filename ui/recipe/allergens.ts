@@ -38,6 +38,11 @@ export function inAllergenOrder(keys: Iterable<string>): AllergenKey[] {
   return ALLERGENS.filter((key) => given.has(key));
 }
 
+/** The names of the allergens among `keys`, in the regulation's order, joined with ", ". */
+export function allergenNames(keys: Iterable<string>): string {
+  return inAllergenOrder(keys).map(allergenName).join(", ");
+}
+
 /**
  * A recipe's marked allergens, in the regulation's order. A record kept from
  * before recipes carried marks (a copy on this device, an older service)

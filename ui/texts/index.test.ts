@@ -7,9 +7,9 @@ import { settings } from "@ui/settings";
 import { TextCatalogue, catalogue, fillPlaceholders, t } from "./index";
 
 describe("catalogue", () => {
-  it("holds 251 texts in its 13 first groups, in order, then the cooking plan's group, the allergens', the camp's and the import's", () => {
+  it("holds 251 texts in its 13 first groups, in order, then the cooking plan's group, the allergens', their marks', the camp's and the import's", () => {
     const first = ["common", "tabs", "auth", "info", "recipe", "favorites", "recipes", "comments", "account", "components", "units", "offline", "time"];
-    expect(Object.keys(catalogue)).toEqual([...first, "plan", "allergens", "camp", "importing"]);
+    expect(Object.keys(catalogue)).toEqual([...first, "plan", "allergens", "allergenMarks", "camp", "importing"]);
     // The forgotten-password screen's texts came later, in a group of their own and one line of the sign-in.
     const recovery = (key: string) => key.startsWith("auth.forgotPassword.") || key === "auth.login.forgotPassword";
     expect(TextCatalogue.keys().filter((key) => first.includes(key.split(".")[0]!) && !recovery(key))).toHaveLength(251);

@@ -185,6 +185,99 @@ describe("back to page 1", () => {
   });
 });
 
+describe("allergen and vegan filter", () => {
+  const withoutGroup = () => screen.getByRole("group", { name: "Ohne Allergene" });
+  const without = (name: string) => within(withoutGroup()).getByRole("button", { name });
+  const veganOnly = () => screen.getByRole("button", { name: "Nur vegan" });
+  const toggle = () => screen.getByTestId("allergen-filter-toggle");
+  const MARKED = [
+    listEntry("a", { title: "Käsespätzle", category: SOUP, allergens: ["gluten", "eggs", "milk"] }),
+    listEntry("b", { title: "Linsensuppe", category: SOUP, allergens: ["celery"], is_vegan: true }),
+    listEntry("c", { title: "Stockbrot", category: CAKE, allergens: ["gluten"], is_vegan: true, favorites_count: 3 }),
+    listEntry("d", { title: "Kräuterquark", category: SOUP, allergens: ["milk"] }),
+  ];
+
+  it("'Ohne …' leaves out the recipes marked with any allergen chosen; several at once; with search and category", async () => {
+    const user = setup();
+    arrange({ recipes: MARKED });
+    renderAt("/");
+    expect(toggle().textContent).toBe("Ohne …");
+    expect(toggle().getAttribute("aria-expanded")).toBe("false");
+    expect(screen.queryByRole("group", { name: "Ohne Allergene" })).toBeNull();
+
+    await user.click(toggle());
+    expect(within(withoutGroup()).getAllByRole("button").map((b) => b.textContent)).toEqual([
+      "Glutenhaltiges Getreide", "Krebstiere", "Eier", "Fisch", "Erdnüsse", "Soja", "Milch",
+      "Schalenfrüchte", "Sellerie", "Senf", "Sesamsamen", "Schwefeldioxid und Sulphite", "Lupinen", "Weichtiere",
+    ]);
+    expect(screen.queryByTestId("allergen-filter-hint")).toBeNull();
+    await user.click(without("Milch"));
+    expect(cardTitles()).toEqual(["Linsensuppe", "Stockbrot"]);
+    expect(without("Milch").getAttribute("aria-pressed")).toBe("true");
+    expect(toggle().textContent).toBe("Ohne Milch");
+    expect(screen.getByTestId("allergen-filter-hint").textContent).toBe("Rezepte ohne Allergenangaben werden auch gezeigt.");
+
+    await user.click(without("Glutenhaltiges Getreide"));
+    expect(cardTitles()).toEqual(["Linsensuppe"]);
+    expect(toggle().textContent).toBe("Ohne Glutenhaltiges Getreide, Milch");
+
+    await user.click(without("Glutenhaltiges Getreide"));
+    await user.click(await screen.findByRole("button", { name: "Kuchen" }));
+    expect(cardTitles()).toEqual(["Stockbrot"]);
+    await user.type(searchField(), "linsen");
+    expect(cardTitles()).toEqual([]);
+
+    // Closing the pills keeps what was chosen.
+    await user.click(toggle());
+    expect(screen.queryByRole("group", { name: "Ohne Allergene" })).toBeNull();
+    expect(toggle().textContent).toBe("Ohne Milch");
+  });
+
+  it("'Nur vegan' keeps the vegan recipes; with the sort and 'Ohne …'", async () => {
+    const user = setup();
+    arrange({ recipes: MARKED });
+    renderAt("/");
+    await user.click(veganOnly());
+    expect(veganOnly().getAttribute("aria-pressed")).toBe("true");
+    expect(cardTitles()).toEqual(["Linsensuppe", "Stockbrot"]);
+    await chooseSort(user, "Beliebteste");
+    expect(cardTitles()).toEqual(["Stockbrot", "Linsensuppe"]);
+    await user.click(toggle());
+    await user.click(without("Sellerie"));
+    expect(cardTitles()).toEqual(["Stockbrot"]);
+    await user.click(veganOnly());
+    expect(cardTitles()).toEqual(["Stockbrot", "Käsespätzle", "Kräuterquark"]);
+  });
+
+  it("is kept when switching tabs", async () => {
+    const user = setup();
+    arrange({ recipes: MARKED, favorites: MARKED.slice(0, 2), signedIn: true });
+    renderAt("/");
+    await user.click(toggle());
+    await user.click(without("Milch"));
+    await user.click(veganOnly());
+    await user.click(screen.getByRole("tab", { name: "Favoriten" }));
+    expect(shownRoute()).toBe("/favorites");
+    expect(cardTitles()).toEqual(["Linsensuppe"]);
+    expect(veganOnly().getAttribute("aria-pressed")).toBe("true");
+    expect(toggle().textContent).toBe("Ohne Milch");
+    await user.click(screen.getByRole("tab", { name: "Rezepte" }));
+    expect(cardTitles()).toEqual(["Linsensuppe", "Stockbrot"]);
+  });
+
+  it.each([
+    { change: "choosing an allergen to leave out", act: async (user: User) => { await user.click(toggle()); await user.click(without("Fisch")); } },
+    { change: "choosing 'Nur vegan'", act: async (user: User) => user.click(veganOnly()) },
+  ])("$change on page 3 returns to page 1", async ({ act: change }) => {
+    const user = setup();
+    arrange({ recipes: listOf(40, () => ({ is_vegan: true })) });
+    renderAt("/");
+    await goToPage(user, 3);
+    await change(user);
+    expect(currentPage()).toBe("1");
+  });
+});
+
 describe("tabs", () => {
   it("switching replaces the history entry and keeps search, category and sort", async () => {
     const user = setup();

@@ -6,8 +6,9 @@ import type { Id } from "@ui/backend/records";
 import { Card } from "@ui/elements";
 import { useCategories, useFavoritesStore, useRecipeStore, useSessionStore } from "@ui/state";
 import { t } from "@ui/texts";
+import { AllergenFilter } from "./AllergenFilter";
 import { CategoryFilter } from "./CategoryFilter";
-import { filterRecipes, prepareSearch, type RecipeSort } from "./filter-recipes";
+import { filterRecipes, NO_MARK_FILTER, prepareSearch, type MarkFilter, type RecipeSort } from "./filter-recipes";
 import { PageNavigator } from "./PageNavigator";
 import { PAGE_SIZE, pageCount } from "./page-numbers";
 import { RecipeCard } from "./RecipeCard";
@@ -21,8 +22,9 @@ const PATHS: Record<RecipeBrowserView, string> = { all: "/", favorites: "/favori
 /**
  * The start screen: all recipes on "/", the member's favourites on
  * "/favorites", searched, filtered, sorted and paged here. Both routes are
- * served by this one screen, so switching tabs keeps search, category and
- * sort; they start afresh whenever the screen opens.
+ * served by this one screen, so switching tabs keeps search, category,
+ * allergen and vegan filter and sort; they start afresh whenever the screen
+ * opens.
  */
 export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const navigate = useNavigate();
@@ -36,6 +38,7 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const [search, setSearch] = useState("");
   const [categoryId, setCategoryId] = useState<Id | null>(null);
   const [sort, setSort] = useState<RecipeSort>("newest");
+  const [marks, setMarks] = useState<MarkFilter>(NO_MARK_FILTER);
   const [page, setPage] = useState(1);
 
   // A change of tab, however it came about, starts again on page 1.
@@ -58,7 +61,10 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const loading = onFavorites ? favoritesLoading : recipesLoading;
   // The search texts are lower-cased once the list is shown, not at the first keystroke.
   useEffect(() => prepareSearch(source), [source]);
-  const filtered = useMemo(() => filterRecipes(source, search, categoryId, sort), [source, search, categoryId, sort]);
+  const filtered = useMemo(
+    () => filterRecipes(source, search, categoryId, sort, marks),
+    [source, search, categoryId, sort, marks],
+  );
   const pages = pageCount(filtered.length);
   const current = Math.min(page, pages);
   const shown = filtered.slice((current - 1) * PAGE_SIZE, current * PAGE_SIZE);
@@ -66,7 +72,7 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   const changeView = (next: string) => {
     if (next === "all" || next === "favorites") navigate(PATHS[next], { replace: true });
   };
-  // Every change of search, sort or category starts again on page 1. Kept
+  // Every change of search, sort, category or marks starts again on page 1. Kept
   // the same from draw to draw, so controls that did not change are not
   // drawn again at each keystroke.
   const changeSearch = useCallback((text: string) => {
@@ -79,6 +85,10 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
   }, []);
   const changeCategory = useCallback((next: Id | null) => {
     setCategoryId(next);
+    setPage(1);
+  }, []);
+  const changeMarks = useCallback((next: MarkFilter) => {
+    setMarks(next);
     setPage(1);
   }, []);
   // Another page starts at the top of the list: when that has been scrolled
@@ -115,6 +125,7 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
           <SortPicker value={sort} onChange={changeSort} />
         </div>
         <CategoryFilter categories={categories} value={categoryId} onChange={changeCategory} />
+        <AllergenFilter value={marks} onChange={changeMarks} />
       </Card>
 
       <Tabs.Content value={view} className="outline-none">

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { filterRecipes, type RecipeSort } from "./filter-recipes";
+import type { AllergenKey } from "@ui/recipe/allergens";
 import { listEntry } from "@ui/state/testing";
 
 const SOUP = { id: "c-soup", name: "Suppen" };
@@ -37,6 +38,37 @@ describe("filterRecipes", () => {
     { what: "every word must be found", search: "linsensuppe zimt", want: [] },
   ])("$what", ({ search, want }) => {
     expect(ids(search)).toEqual(want);
+  });
+
+  describe("allergen and vegan marks", () => {
+    const marked = [
+      listEntry("kase", { title: "Käsespätzle", category: SOUP, allergens: ["milk", "gluten", "eggs"], favorites_count: 1 }),
+      listEntry("hummus", { title: "Hummus", category: SOUP, allergens: ["sesame"], is_vegan: true, favorites_count: 4 }),
+      listEntry("brot", { title: "Stockbrot", category: CAKE, allergens: ["gluten"], is_vegan: true, favorites_count: 2 }),
+      listEntry("quark", { title: "Quarksuppe", category: SOUP, allergens: ["milk"] }),
+      listEntry("obst", { title: "Obstsalat", category: CAKE, allergens: [], is_vegan: true }),
+      // Kept on this device from before recipes carried marks.
+      listEntry("alt", { title: "Altes Rezept", category: SOUP, allergens: undefined as unknown as string[], is_vegan: undefined as unknown as boolean }),
+    ];
+    const found = (marks: { without?: AllergenKey[]; veganOnly?: boolean }, search = "", category: string | null = null, sort: RecipeSort = "newest") =>
+      filterRecipes(marked, search, category, sort, { without: [], veganOnly: false, ...marks }).map((r) => r.id);
+
+    it.each([
+      { what: "no marks chosen keep every recipe", marks: {}, want: ["kase", "hummus", "brot", "quark", "obst", "alt"] },
+      { what: "without milk", marks: { without: ["milk"] as AllergenKey[] }, want: ["hummus", "brot", "obst", "alt"] },
+      { what: "without milk and gluten", marks: { without: ["milk", "gluten"] as AllergenKey[] }, want: ["hummus", "obst", "alt"] },
+      { what: "without an allergen nobody marked", marks: { without: ["lupin"] as AllergenKey[] }, want: ["kase", "hummus", "brot", "quark", "obst", "alt"] },
+      { what: "only vegan", marks: { veganOnly: true }, want: ["hummus", "brot", "obst"] },
+      { what: "only vegan and without gluten", marks: { without: ["gluten"] as AllergenKey[], veganOnly: true }, want: ["hummus", "obst"] },
+    ])("$what", ({ marks, want }) => {
+      expect(found(marks)).toEqual(want);
+    });
+
+    it("combine with search, category and sort", () => {
+      expect(found({ without: ["milk"] }, "suppe")).toEqual([]);
+      expect(found({ without: ["gluten"] }, "", SOUP.id)).toEqual(["hummus", "quark", "alt"]);
+      expect(found({ veganOnly: true }, "", null, "most_popular")).toEqual(["hummus", "brot", "obst"]);
+    });
   });
 
   it("a category keeps only its recipes and drops those without one", () => {

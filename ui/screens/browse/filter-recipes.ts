@@ -1,9 +1,29 @@
-// The browser's search, category filter and sort over a list of recipes as
-// the stores hold it (newest first).
+// The browser's search, category filter, allergen and vegan filter and sort
+// over a list of recipes as the stores hold it (newest first).
 import type { Id } from "@ui/backend/records";
+import { isVeganRecipe, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import type { RecipeSummary } from "@ui/state/recipes";
 
 export type RecipeSort = "newest" | "most_popular";
+
+/** The marks a list is narrowed to: none of the allergens `without`, and only vegan recipes with `veganOnly`. */
+export interface MarkFilter {
+  without: readonly AllergenKey[];
+  veganOnly: boolean;
+}
+
+export const NO_MARK_FILTER: MarkFilter = { without: [], veganOnly: false };
+
+/**
+ * Whether a recipe passes the mark filter. Only marks count: a recipe whose
+ * author marked no allergens passes every "without", since nothing says it
+ * contains them.
+ */
+function passesMarks(recipe: RecipeSummary, marks: MarkFilter): boolean {
+  if (marks.veganOnly && !isVeganRecipe(recipe)) return false;
+  const contained = recipeAllergens(recipe);
+  return !marks.without.some((key) => contained.includes(key));
+}
 
 /**
  * The texts a search looks into (title, description, ingredient names, tags,
@@ -103,12 +123,23 @@ function textsOf(recipes: readonly RecipeSummary[]): string[] {
 }
 
 /**
- * The last search: its list, category, words and the positions in the list
- * of the recipes it found, in the list's order. A search of the same list
- * and category whose words narrow it looks only at those; any other
+ * The last search: its list, category, mark filter, words and the positions in the list
+ * of the recipes it found, in the list's order. A search of the same list,
+ * category and mark filter whose words narrow it looks only at those; any other
  * condition a search is given must be the same too for that.
  */
-let lastSearch: { recipes: readonly RecipeSummary[]; categoryId: Id | null; words: SearchWord[]; found: number[] } | null = null;
+let lastSearch: {
+  recipes: readonly RecipeSummary[];
+  categoryId: Id | null;
+  marks: string;
+  words: SearchWord[];
+  found: number[];
+} | null = null;
+
+/** The mark filter as a key: two filters that pass the same recipes have the same key. */
+function marksKey(marks: MarkFilter): string {
+  return `${marks.veganOnly ? "vegan" : ""}|${[...marks.without].sort().join(",")}`;
+}
 
 /**
  * Prepares the search texts of a list ahead of the first search, a
@@ -129,8 +160,8 @@ export function prepareSearch(recipes: readonly RecipeSummary[], portion = 500):
 }
 
 /**
- * The recipes of a category (none: all) that contain every word of the
- * search text, in the list's order or, with "most_popular", by favourite
+ * The recipes of a category (none: all) that pass the mark filter and
+ * contain every word of the search text, in the list's order or, with "most_popular", by favourite
  * count, highest first. The words are split at white space and each may
  * occur in any of the searched texts, inside other words; letter case is
  * ignored (Unicode's default lower-casing, the same in every locale) and so
@@ -144,20 +175,25 @@ export function filterRecipes(
   search: string,
   categoryId: Id | null,
   sort: RecipeSort,
+  marks: MarkFilter = NO_MARK_FILTER,
 ): RecipeSummary[] {
   const words = searchWords(search.trim().toLowerCase());
   const texts = words.length === 0 ? null : textsOf(recipes);
   const last = lastSearch;
-  const narrowed = last !== null && last.recipes === recipes && last.categoryId === categoryId && narrows(words, last.words);
+  const markKey = marksKey(marks);
+  const narrowed =
+    last !== null && last.recipes === recipes && last.categoryId === categoryId && last.marks === markKey && narrows(words, last.words);
   const found: number[] = [];
   const consider = (index: number) => {
-    if (categoryId !== null && recipes[index]!.category?.id !== categoryId) return;
+    const recipe = recipes[index]!;
+    if (categoryId !== null && recipe.category?.id !== categoryId) return;
+    if (!passesMarks(recipe, marks)) return;
     if (texts !== null && !matches(texts[index]!, words)) return;
     found.push(index);
   };
   if (narrowed) for (const index of last.found) consider(index);
   else for (let index = 0; index < recipes.length; index++) consider(index);
-  lastSearch = { recipes, categoryId, words, found };
+  lastSearch = { recipes, categoryId, marks: markKey, words, found };
   const result = found.map((index) => recipes[index]!);
   if (sort === "most_popular") result.sort((a, b) => b.favorites_count - a.favorites_count);
   return result;

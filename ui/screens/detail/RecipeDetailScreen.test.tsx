@@ -206,6 +206,28 @@ describe("the recipe", () => {
     expect(screen.getByTestId("recipe-meta").textContent).toBe("7");
   });
 
+  it.each([
+    { marks: { allergens: ["milk", "celery", "gluten"], is_vegan: false }, line: "Enthält: Glutenhaltiges Getreide, Milch, Sellerie", badges: ["Suppen", "warm", "einfach"] },
+    { marks: { allergens: ["sesame"], is_vegan: true }, line: "Enthält: Sesamsamen", badges: ["Vegan", "Suppen", "warm", "einfach"] },
+    { marks: { allergens: [], is_vegan: true }, line: "Keine Allergene angegeben", badges: ["Vegan", "Suppen", "warm", "einfach"] },
+    { marks: { allergens: [], is_vegan: false }, line: "Keine Allergene angegeben", badges: ["Suppen", "warm", "einfach"] },
+    // A recipe kept on this device from before recipes carried marks.
+    { marks: { allergens: undefined, is_vegan: undefined }, line: "Keine Allergene angegeben", badges: ["Suppen", "warm", "einfach"] },
+  ])("says what it contains ($line) and whether it is vegan", async ({ marks, line, badges }) => {
+    serve({ recipe: recipeRow(marks as Partial<RecipeDetailRow>) });
+    renderAt("/recipes/r1");
+    await detail();
+    expect(screen.getByTestId("recipe-allergens").textContent).toBe(line);
+    expect([...screen.getByTestId("recipe-badges").children].map((b) => b.textContent)).toEqual(badges);
+  });
+
+  it("shows the vegan badge even where the recipe has no category or tags", async () => {
+    serve({ recipe: recipeRow({ is_vegan: true, category: null, tags: [] }) });
+    renderAt("/recipes/r1");
+    await detail();
+    expect(screen.getByTestId("recipe-badges").textContent).toBe("Vegan");
+  });
+
   it("scales the amounts with the servings stepper, starting at the recipe's servings", async () => {
     const user = userEvent.setup();
     serve();

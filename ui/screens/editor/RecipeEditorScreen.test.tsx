@@ -124,6 +124,13 @@ async function fillRequired(user: UserEvent) {
 }
 
 const submitNew = () => button("Rezept speichern");
+const checkbox = (name: string) => within(screen.getByTestId("allergens")).getByRole("checkbox", { name });
+const ticked = () =>
+  within(screen.getByTestId("allergens"))
+    .getAllByRole("checkbox")
+    .filter((box) => box.getAttribute("aria-checked") === "true")
+    .map((box) => (box as HTMLButtonElement).labels[0]?.textContent ?? box.id);
+const suggestions = () => [...(screen.queryByTestId("allergen-suggestions")?.querySelectorAll("li") ?? [])].map((li) => li.textContent);
 
 describe("RecipeEditorScreen: form rules", () => {
   type Case = {
@@ -344,6 +351,57 @@ describe("RecipeEditorScreen: form rules", () => {
         ],
       },
     },
+    {
+      name: "nothing ticked: no allergens, not vegan",
+      act: async (user) => {
+        await fillRequired(user);
+        await user.click(submitNew());
+      },
+      saved: { allergens: [], is_vegan: false },
+    },
+    {
+      name: "the ticked allergens in the regulation's order, and the vegan switch",
+      act: async (user) => {
+        await fillRequired(user);
+        await user.click(checkbox("Sesamsamen"));
+        await user.click(checkbox("Glutenhaltiges Getreide"));
+        await user.click(checkbox("Senf"));
+        await user.click(checkbox("Senf"));
+        await user.click(screen.getByRole("switch", { name: "Vegan" }));
+        await user.click(submitNew());
+      },
+      saved: { allergens: ["gluten", "sesame"], is_vegan: true },
+    },
+    {
+      name: "vegan with Milch ticked is not saved",
+      act: async (user) => {
+        await fillRequired(user);
+        await user.click(checkbox("Milch"));
+        await user.click(screen.getByRole("switch", { name: "Vegan" }));
+        await user.click(submitNew());
+      },
+      error: "Ein veganes Rezept enthält weder Milch noch Eier: Bitte „Vegan“ oder die Allergene korrigieren.",
+    },
+    {
+      name: "a stored vegan recipe with Eier ticked is not saved",
+      recipe: storedRecipe({ is_vegan: true }),
+      act: async (user) => {
+        await user.click(checkbox("Eier"));
+        await user.click(button("Rezept aktualisieren"));
+      },
+      error: "Ein veganes Rezept enthält weder Milch noch Eier: Bitte „Vegan“ oder die Allergene korrigieren.",
+    },
+    {
+      name: "a stored recipe keeps its marks; one more ticked joins them",
+      recipe: storedRecipe({ allergens: ["celery", "gluten"], is_vegan: true }),
+      act: async (user) => {
+        expect(ticked()).toEqual(["Glutenhaltiges Getreide", "Sellerie"]);
+        expect(screen.getByRole("switch", { name: "Vegan" }).getAttribute("aria-checked")).toBe("true");
+        await user.click(checkbox("Senf"));
+        await user.click(button("Rezept aktualisieren"));
+      },
+      saved: { allergens: ["gluten", "celery", "mustard"], is_vegan: true },
+    },
   ];
 
   it.each(cases)("$name", async ({ recipe, act: run, error, saved }) => {
@@ -508,6 +566,46 @@ describe("RecipeEditorScreen: editing", () => {
     await waitFor(() => expect(toasts()).toEqual(["Rezept konnte nicht gespeichert werden"]));
     expect(where().path).toBe("/recipes/r-1/edit");
     expect(titleField().value).toBe("Linsensuppe");
+  });
+});
+
+describe("RecipeEditorScreen: allergen suggestions", () => {
+  it("suggests from the ingredient names and ticks nothing until the author takes the suggestion over", async () => {
+    const user = userEvent.setup();
+    await openEditor();
+    await fillRequired(user);
+    expect(screen.getByRole("checkbox", { name: "Milch" })).toBeTruthy();
+    expect(within(screen.getByTestId("allergens")).getAllByRole("checkbox")).toHaveLength(14);
+    expect(screen.queryByTestId("allergen-suggestions")).toBeNull();
+
+    await user.clear(textbox("Zutat"));
+    await user.type(textbox("Zutat"), "Butter");
+    for (const name of ["Sahne", "Mehl", "Eisbergsalat"]) {
+      await user.click(button("Zutat hinzufügen"));
+      await user.type(textboxes("Zutat").at(-1)!, name);
+    }
+    expect(suggestions()).toEqual(["Vorschlag: Glutenhaltiges Getreide (Mehl)", "Vorschlag: Milch (Butter, Sahne)"]);
+    expect(ticked()).toEqual([]);
+
+    // What is ticked already is not suggested again.
+    await user.click(checkbox("Glutenhaltiges Getreide"));
+    expect(suggestions()).toEqual(["Vorschlag: Milch (Butter, Sahne)"]);
+
+    await user.click(button("Vorschlag übernehmen"));
+    expect(ticked()).toEqual(["Glutenhaltiges Getreide", "Milch"]);
+    expect(screen.queryByTestId("allergen-suggestions")).toBeNull();
+    await user.click(submitNew());
+    await waitFor(() => expect(createRecipe).toHaveBeenCalledTimes(1));
+    expect(createRecipe.mock.calls[0]![0]).toMatchObject({ allergens: ["gluten", "milk"], is_vegan: false });
+  });
+
+  it("an allergen unticked again is suggested again", async () => {
+    const user = userEvent.setup();
+    await openEditor(storedRecipe({ allergens: ["celery"] }));
+    // "Brühe" suggests Sellerie, which the recipe has.
+    expect(suggestions()).toEqual([]);
+    await user.click(checkbox("Sellerie"));
+    expect(suggestions()).toEqual(["Vorschlag: Sellerie (Brühe)"]);
   });
 });
 

@@ -21,6 +21,7 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import { AllergenSection } from "./AllergenSection";
 import { formFromImport } from "./import-form";
 import { IngredientRow } from "./IngredientRow";
 import { RecipeImport, type ImportOrigin } from "./RecipeImport";
@@ -295,6 +296,16 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
                 />
               ))}
             </RowSection>
+
+            <Separator />
+
+            <AllergenSection
+              allergens={form.allergens}
+              vegan={form.vegan}
+              ingredientNames={form.ingredients.map((row) => row.name)}
+              onAllergensChange={(allergens) => set("allergens", allergens)}
+              onVeganChange={(vegan) => set("vegan", vegan)}
+            />
 
             <Separator />
 

@@ -3,6 +3,7 @@
 import type { Id } from "@ui/backend/records";
 import { parseAmount } from "@ui/recipe/editor-rows";
 import type { FullRecipe, IngredientRow, RecipeFormValues, StepRow } from "@ui/state";
+import { isVeganRecipe, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import type { TextKey } from "@ui/texts";
 
 /** A row of the form; `key` tells rows apart while they are added and removed. */
@@ -21,6 +22,9 @@ export interface RecipeForm {
   utensils: string[];
   ingredients: Keyed<IngredientRow>[];
   steps: Keyed<StepRow>[];
+  /** The ticked allergens, in the regulation's order. */
+  allergens: AllergenKey[];
+  vegan: boolean;
 }
 
 let lastKey = 0;
@@ -41,6 +45,8 @@ export function emptyRecipeForm(): RecipeForm {
     utensils: [],
     ingredients: [emptyIngredientRow()],
     steps: [emptyStepRow()],
+    allergens: [],
+    vegan: false,
   };
 }
 
@@ -62,16 +68,21 @@ export function recipeFormFrom(recipe: FullRecipe): RecipeForm {
       name: ingredient.name,
     })),
     steps: recipe.steps.map((step) => ({ key: nextKey(), instruction: step.instruction })),
+    allergens: recipeAllergens(recipe),
+    vegan: isVeganRecipe(recipe),
   };
 }
 
 export type FormCheck = { values: RecipeFormValues } | { error: TextKey };
 
+/** Allergens that come from animals, which a vegan recipe cannot contain. */
+const ANIMAL_ALLERGENS: readonly AllergenKey[] = ["milk", "eggs"];
+
 /**
- * Checks the form in order (title, ingredients, their amounts, steps) and
- * stops at the first failure. Rows with a blank name or text are left out;
- * the rows kept go on as typed, untrimmed. An amount that reads as a
- * negative number is refused.
+ * Checks the form in order (title, ingredients, their amounts, steps, a
+ * vegan mark with milk or eggs ticked) and stops at the first failure. Rows
+ * with a blank name or text are left out; the rows kept go on as typed,
+ * untrimmed. An amount that reads as a negative number is refused.
  */
 export function checkRecipeForm(form: RecipeForm): FormCheck {
   const title = form.title.trim();
@@ -88,6 +99,10 @@ export function checkRecipeForm(form: RecipeForm): FormCheck {
     .map(({ instruction }) => ({ instruction }));
   if (steps.length === 0) return { error: "recipe.editor.errorSteps" };
 
+  if (form.vegan && form.allergens.some((key) => ANIMAL_ALLERGENS.includes(key))) {
+    return { error: "allergenMarks.errorVeganWithAnimal" };
+  }
+
   return {
     values: {
       title,
@@ -100,6 +115,8 @@ export function checkRecipeForm(form: RecipeForm): FormCheck {
       utensils: [...form.utensils],
       ingredients,
       steps,
+      allergens: [...form.allergens],
+      is_vegan: form.vegan,
     },
   };
 }

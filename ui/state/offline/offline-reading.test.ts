@@ -176,6 +176,23 @@ describe("reads without an answer", () => {
     expect(recipes.getState().recipes).toEqual([]);
   });
 
+  it("the list from the copy keeps the recipes' allergens and vegan marks, which the browser filters by", async () => {
+    const recipes = createRecipeStore(fake.client, () => ANNA, offline);
+    const marked = { ...listRow("r1"), allergens: ["milk", "gluten"], is_vegan: false };
+    const vegan = { ...listRow("r2"), allergens: ["sesame"], is_vegan: true };
+    fake.on({ kind: "select", target: "recipes" }, { data: [marked, vegan], error: null });
+    await recipes.getState().fetchRecipes();
+    await copy.idle();
+
+    recipes.setState({ recipes: [] });
+    loseNetwork();
+    await recipes.getState().fetchRecipes();
+    expect(recipes.getState().recipes.map(({ id, allergens, is_vegan }) => ({ id, allergens, is_vegan }))).toEqual([
+      { id: "r1", allergens: ["milk", "gluten"], is_vegan: false },
+      { id: "r2", allergens: ["sesame"], is_vegan: true },
+    ]);
+  });
+
   it("a recipe opened before comes from the copy with the member's favourite mark; one never opened is not found", async () => {
     const recipes = createRecipeStore(fake.client, () => ANNA, offline);
     await copy.keepRecipe(detailRow("r1"));
