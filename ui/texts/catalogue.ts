@@ -456,8 +456,6 @@ export const catalogue = {
     onNoMeal: "Auf keiner Mahlzeit",
     onMealsSingular: "Auf 1 Mahlzeit",
     onMealsPlural: "Auf {{count}} Mahlzeiten",
-    contains: "Enthält: {{allergens}}",
-    noAllergens: "Keine Allergene angegeben",
     planAllergens: "Allergene im Plan: {{allergens}}",
     planAllergensNone: "Allergene im Plan: keine angegeben",
     shoppingOn: "Einkauf am {{day}}",

@@ -1,11 +1,11 @@
 import type { Id } from "@ui/backend/records";
-import { allergenName } from "@ui/recipe/allergens";
+import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
 import type { PlanEntry, RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";
-import { planAllergens, recipeAllergens } from "./plan-allergens";
+import { planAllergens } from "./plan-allergens";
 import type { ShoppingDayList } from "./plan-lists";
 import { allergensText } from "./PlannedRecipeList";
 import { lineText } from "./shopping-list";
@@ -134,7 +134,7 @@ export function PlanPrintout({
                 return (
                   <tr key={recipe.id} data-testid="allergen-row">
                     <td className="border p-2 font-medium">{recipe.title}</td>
-                    <td className="border p-2">{marked.length === 0 ? t("camp.noAllergens") : marked.map(allergenName).join(", ")}</td>
+                    <td className="border p-2">{marked.length === 0 ? t("allergenMarks.noneMarked") : allergenNames(marked)}</td>
                   </tr>
                 );
               })}

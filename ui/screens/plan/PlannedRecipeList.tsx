@@ -3,15 +3,14 @@ import { Link } from "react-router";
 import { Trash2Icon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Button, Card, NumberStepper } from "@ui/elements";
-import { allergenName } from "@ui/recipe/allergens";
+import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
 import { usePlanStore, useRecipePhoto, type PlanEntry, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
 import { t } from "@ui/texts";
-import { recipeAllergens } from "./plan-allergens";
 
 /** "Enthält: Milch, Eier", or that none are marked. */
 export function allergensText(recipe: { allergens?: readonly string[] | null }): string {
   const marked = recipeAllergens(recipe);
-  return marked.length === 0 ? t("camp.noAllergens") : t("camp.contains", { allergens: marked.map(allergenName).join(", ") });
+  return marked.length === 0 ? t("allergenMarks.noneMarked") : t("allergenMarks.contains", { allergens: allergenNames(marked) });
 }
 
 /**
