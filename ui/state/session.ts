@@ -252,7 +252,9 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
           avatarPath = null;
           removeAfterwards = get().profile?.avatar_path ?? null;
         } else if (avatarFile !== undefined) {
-          avatarPath = await uploadImageFile(avatarFile, AVATARS_BUCKET, `${user.id}/avatar`, true, client);
+          const { preparePhoto } = await import("@ui/recipe/photo-canvas");
+          const { photo } = await preparePhoto(avatarFile, "avatar");
+          avatarPath = await uploadImageFile(photo, AVATARS_BUCKET, `${user.id}/avatar`, true, client);
         }
 
         try {
