@@ -4,10 +4,10 @@ export default {
   testRunner: "vitest",
   vitest: { configFile: "vitest.config.ts", related: true },
   mutate: [
-    "ui/screens/recipes/amounts.ts",
+    "ui/recipe/amounts.ts",
     "ui/screens/plan/shopping-list.ts",
-    "ui/screens/recipes/filterRecipes.ts",
-    "ui/screens/recipes/pageNumbers.ts",
+    "ui/screens/browse/filter-recipes.ts",
+    "ui/screens/browse/page-numbers.ts",
   ],
   coverageAnalysis: "perTest",
   // A shared machine: a few test processes at a time.

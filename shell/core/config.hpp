@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_origin.hpp"
 #include "assets.hpp"
 #include "link_opener.hpp"
 #include "platform.hpp"
@@ -48,11 +49,6 @@ struct AppConfig {
   std::span<const unsigned char> windowIcon;
   std::vector<LinkOpenerDescription> modules;
 
-  // The application scheme and host the web view loads from; together they
-  // are the page's origin, to which its local storage belongs.
-  static constexpr std::string_view kScheme = "kellenglanz";
-  static constexpr std::string_view kHost = "app";
-  static std::string origin() { return std::string(kScheme) + "://" + std::string(kHost); }
   // The association's emblem among the built-in assets, shown large in the
   // about dialog.
   static constexpr std::string_view kEmblemPath = "/logo-compact.png";
@@ -60,13 +56,11 @@ struct AppConfig {
   // so the interface's router starts on its home route rather than on
   // "/index.html", which it does not know.
   std::string startUrl(const WindowConfig& window) const {
-    return origin() + "/" + (window.url == "index.html" ? std::string() : window.url);
+    return std::string(app_origin::kOrigin) + "/" + (window.url == "index.html" ? std::string() : window.url);
   }
   // The scripts placed into every document: the modules' in registration
   // order, then the shell's own guard against drops.
   std::vector<std::string> pageScripts() const;
-  // The script world the page scripts and the message channel live in.
-  static constexpr std::string_view kScriptWorld = "kellenglanz-shell";
 };
 
 // Builds and checks the configuration. Throws std::runtime_error when the

@@ -15,7 +15,7 @@ namespace {
 // bubbling phase, after the page's own handlers, and only takes left clicks
 // without Command/Option on anchors that target a new window (or are
 // Control/Shift-clicked) and point to a web, mail or phone address.
-constexpr std::string_view kPageScript =
+constexpr std::string_view kPageScriptHead =
     "(function(){var s=['http:','https:','mailto:','tel:'];"
     "window.addEventListener('click',function(e){"
     "if(e.defaultPrevented)return;"
@@ -28,9 +28,13 @@ constexpr std::string_view kPageScript =
     "var u;try{u=new URL(a.href)}catch(x){return}"
     "if(s.indexOf(u.protocol)<0)return;"
     "e.preventDefault();"
-    "try{window.webkit.messageHandlers.kellenglanz.postMessage({origin:location.origin,"
+    "try{window.webkit.messageHandlers.";
+constexpr std::string_view kPageScriptTail =
+    ".postMessage({origin:location.origin,"
     "body:JSON.stringify({cmd:'open_url',url:u.href})})}catch(x){}"
     "})})();\n";
+constexpr std::string_view kPageScript =
+    text::kJoined<kPageScriptHead, page_channels::kLinkOpener, kPageScriptTail>;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

@@ -2,6 +2,13 @@
 // handler instead of the web view. It consists of a page script placed into
 // every document and the open-URL command the script sends over the web
 // view's message channel.
+//
+// A link reaches it by one of two routes, both wired in runShell
+// (startup.cpp): the page script's message (handleMessage, from the
+// platform's channel handler), or a navigation the web view policy sends
+// outside (open, from the platform's navigation decision). Either way only
+// open() hands a URL on, to platform::openWithDefaultHandler (gtk_links.cpp,
+// cocoa_links.mm), and only after its scope and rate checks.
 #pragma once
 
 #include <chrono>
@@ -12,6 +19,7 @@
 #include <vector>
 
 #include "log.hpp"
+#include "page_channels.hpp"
 
 namespace kellenglanz {
 
@@ -27,7 +35,7 @@ struct LinkOpenerDescription {
 class LinkOpener {
  public:
   // Name of the message channel: window.webkit.messageHandlers.<name>.
-  static constexpr std::string_view kChannel = "kellenglanz";
+  static constexpr std::string_view kChannel = page_channels::kLinkOpener;
   static constexpr std::string_view kOpenUrlCommand = "open_url";
 
   static LinkOpenerDescription describe();

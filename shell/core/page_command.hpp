@@ -3,6 +3,11 @@
 // tells the page by dispatching a DOM event of the command's name on its
 // window from the shell's own script world; the page's frame listens. The
 // command goes only to a document of the application's own origin.
+//
+// The menu items are built in gtk_menu.cpp (pageCommand) and cocoa_menu.mm
+// (sendPageCommand:); each asks script() for the text to run, and runs it
+// in the shell's script world (page_channels::kScriptWorld). The interface
+// listens for the events in its frame (GlobalShortcuts.tsx).
 #pragma once
 
 #include <optional>

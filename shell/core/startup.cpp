@@ -8,6 +8,7 @@
 
 #include "asset_handler.hpp"
 #include "crash_recovery.hpp"
+#include "page_channels.hpp"
 #include "web_view_policy.hpp"
 
 namespace kellenglanz {
@@ -35,6 +36,27 @@ platform::Response toPlatform(AssetResponse r) {
   for (auto& h : r.headers) out.headers.emplace_back(std::move(h.name), std::move(h.value));
   out.body = std::move(r.body);
   return out;
+}
+
+// A link leaves the application by one of two routes, and both end in
+// LinkOpener::open, which checks the URL and hands it to the system's
+// default handler (platform::openWithDefaultHandler).
+
+// Route 1: the link opener's page script caught a click on a link meant
+// for a new window and posted the URL over its channel; the message counts
+// only when it comes from a document of the application.
+void openLinkFromPageScript(LinkOpener& opener, const std::string& message, const std::string& senderOrigin) {
+  opener.handleMessage(message, senderOrigin);
+}
+
+// Route 2: the web view is about to navigate. The policy decides; a link
+// the user clicked that leads out of the application is opened outside,
+// and the web view stays where it is.
+platform::NavigationDecision decideNavigation(const WebViewPolicy& policy, LinkOpener& opener,
+                                              const platform::NavigationRequest& request) {
+  const platform::NavigationDecision decision = policy.navigation(request);
+  if (decision == platform::NavigationDecision::OpenOutside) opener.open(request.url);
+  return decision;
 }
 
 }  // namespace
@@ -122,9 +144,10 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
 
   // 5. The application: window, web view with its page scripts, menu.
   const WindowConfig& window = config->windows.front();
-  const AssetHandler assets(*config->assets, config->contentPolicy, AppConfig::origin(), {}, platform.log);
-  LinkOpener opener(AppConfig::origin(), platform.openUrl, platform.log);
-  const WebViewPolicy policy(AppConfig::origin(), platform.log);
+  const std::string origin(app_origin::kOrigin);
+  const AssetHandler assets(*config->assets, config->contentPolicy, origin, {}, platform.log);
+  LinkOpener opener(origin, platform.openUrl, platform.log);
+  const WebViewPolicy policy(origin, platform.log);
   CrashRecovery recovery(config->startUrl(window));
 
   platform::AppSetup setup;
@@ -133,21 +156,20 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   setup.description = config->description;
   setup.maker = config->maker;
   setup.identifier = config->identifier;
-  setup.scheme = std::string(AppConfig::kScheme);
+  setup.scheme = std::string(app_origin::kScheme);
   setup.startUrl = config->startUrl(window);
   setup.window = window.settings;
-  setup.appOrigin = AppConfig::origin();
+  setup.appOrigin = origin;
+  setup.appDocuments = std::string(app_origin::kDocuments);
   setup.documentStartScripts = config->pageScripts();
-  setup.scriptWorld = std::string(AppConfig::kScriptWorld);
+  setup.scriptWorld = std::string(page_channels::kScriptWorld);
   setup.messageChannel = std::string(LinkOpener::kChannel);
   setup.serve = [&assets](const std::string& url) { return toPlatform(assets.handle(url)); };
   setup.onMessage = [&opener](const std::string& message, const std::string& sender) {
-    opener.handleMessage(message, sender);
+    openLinkFromPageScript(opener, message, sender);
   };
   setup.decideNavigation = [&policy, &opener](const platform::NavigationRequest& request) {
-    const platform::NavigationDecision decision = policy.navigation(request);
-    if (decision == platform::NavigationDecision::OpenOutside) opener.open(request.url);
-    return decision;
+    return decideNavigation(policy, opener, request);
   };
   setup.showResponse = [&policy](const platform::ResponseInfo& response) { return policy.showResponse(response); };
   setup.allowDownload = [&policy](const std::string& url) { return policy.allowDownload(url); };
@@ -160,7 +182,7 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
     return step;
   };
   if (config->assets->find(AppConfig::kEmblemPath))
-    setup.emblemUrl = AppConfig::origin() + std::string(AppConfig::kEmblemPath);
+    setup.emblemUrl = origin + std::string(AppConfig::kEmblemPath);
   setup.iconRgba = config->windowIcon;
   setup.iconSize = static_cast<int>(kWindowIconSize);
   setup.automation = options.automation;

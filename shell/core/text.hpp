@@ -1,6 +1,8 @@
 // Small text helpers for request paths and documents.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,22 @@ std::string_view urlPath(std::string_view url);
 // Scheme and authority of a URL: "kellenglanz://app/a" gives
 // "kellenglanz://app". Empty when the input has no "://".
 std::string_view urlOrigin(std::string_view url);
+
+// The texts `Parts` joined into one, at compile time: for instance a script's
+// text with a channel's name in it.
+template <const std::string_view&... Parts>
+struct Joined {
+  static constexpr auto chars = [] {
+    std::array<char, (Parts.size() + ... + 0)> out{};
+    std::size_t at = 0;
+    for (std::string_view part : {Parts...})
+      for (char c : part) out[at++] = c;
+    return out;
+  }();
+  static constexpr std::string_view text{chars.data(), chars.size()};
+};
+
+template <const std::string_view&... Parts>
+inline constexpr std::string_view kJoined = Joined<Parts...>::text;
 
 }  // namespace kellenglanz::text

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app_origin.hpp"
 #include "asset_handler.hpp"
 #include "brotli_codec.hpp"
 #include "content_policy.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace kellenglanz;
 
-constexpr std::string_view kOrigin = "kellenglanz://app";
+constexpr std::string_view kOrigin = app_origin::kOrigin;
 constexpr std::string_view kScriptHash = "'sha256-0FW1o2iALKgwvLSGUojacgGPWnuBLnW+Bsj8GV+Mbuc='";
 
 std::string packed(std::string_view plain) {

@@ -95,8 +95,10 @@ struct AppSetup {
   WindowSettings window;
 
   // The application's own origin ("kellenglanz://app"). The shell's page
-  // scripts run only in its documents.
+  // scripts run only in its documents, which `appDocuments` names as a URL
+  // pattern ("kellenglanz://app/*").
   std::string appOrigin;
+  std::string appDocuments;
   // Scripts run in every document of the application's origin (all frames)
   // before its own scripts, in the shell's own script world: they share the
   // document with the page's scripts but not their globals.

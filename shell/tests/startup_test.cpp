@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "content_policy.hpp"
+#include "page_channels.hpp"
+#include "print_bridge.hpp"
 #include "test_support.hpp"
 #include "web_view_policy.hpp"
 
@@ -135,6 +137,7 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_TRUE(s.window.resizable);
   EXPECT_FALSE(s.window.keyboardZoom);
   EXPECT_EQ(s.appOrigin, "kellenglanz://app");
+  EXPECT_EQ(s.appDocuments, "kellenglanz://app/*");
   ASSERT_EQ(s.documentStartScripts.size(), 2u);
   EXPECT_EQ(s.documentStartScripts[0], LinkOpener::pageScript());
   EXPECT_EQ(s.documentStartScripts[1], WebViewPolicy::dropGuardScript());
@@ -143,6 +146,47 @@ TEST(Startup, GoodStartHandsThePlatformTheWindowAndItsContent) {
   EXPECT_EQ(s.iconRgba.size(), kWindowIconBytes);
   EXPECT_TRUE(s.automation);
   EXPECT_FALSE(s.failBeforeShow);
+}
+
+// The channel names `script` reads as a property (".name", not the start of
+// a longer name), among every channel the shell registers.
+std::vector<std::string_view> channelsNamedIn(std::string_view script) {
+  const std::string_view channels[] = {page_channels::kLinkOpener, page_channels::kPrint};
+  auto nameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+  };
+  std::vector<std::string_view> named;
+  for (const std::string_view channel : channels) {
+    for (auto at = script.find(channel); at != std::string_view::npos; at = script.find(channel, at + 1)) {
+      const auto end = at + channel.size();
+      if (at > 0 && script[at - 1] == '.' && (end == script.size() || !nameChar(script[end]))) {
+        named.push_back(channel);
+        break;
+      }
+    }
+  }
+  return named;
+}
+
+TEST(Startup, PageScriptsPostToTheChannelsThePlatformRegisters) {
+  FakePlatform fake;
+  Inputs inputs;
+  std::ostringstream err;
+  ASSERT_EQ(runShell({}, inputs.get(), fake.hooks(), err), 0);
+  const auto& s = fake.setup;
+  ASSERT_EQ(s.documentStartScripts.size(), 2u);
+  EXPECT_EQ(s.scriptWorld, page_channels::kScriptWorld);
+  // Each script names the one channel registered for it: the link opener's
+  // in the shell's script world, the print channel in the page's world.
+  const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+      {s.documentStartScripts[0], {s.messageChannel}},
+      {s.documentStartScripts[1], {}},  // the drop guard posts nothing
+      {platform::kPrintScript, {page_channels::kPrint}},
+  };
+  for (const auto& [script, channels] : cases) EXPECT_EQ(channelsNamedIn(script), channels) << script;
+  EXPECT_NE(std::string_view(s.documentStartScripts[0]).find("window.webkit.messageHandlers." + s.messageChannel +
+                                                             ".postMessage("),
+            std::string_view::npos);
 }
 
 TEST(Startup, PlatformCallbacksReachTheAssetHandlerAndLinkOpener) {

@@ -24,8 +24,9 @@ test("the macOS layer compiles as it is", () => {
   assert.equal(r.status, 0, r.output);
 });
 
-// Each fault replaces one line of the layer by a faulty one; `expect` is
-// the diagnostic the compiler must stop on.
+// Each fault replaces one line of the layer (in `file`, or else in the
+// application's file) by a faulty one; `expect` is the diagnostic the
+// compiler must stop on.
 const faults = [
   {
     name: "a method the class does not have",
@@ -41,6 +42,7 @@ const faults = [
   },
   {
     name: "a selector nothing declares",
+    file: "platform/cocoa/cocoa_print.mm",
     from: "@selector(printOperationDidRun:success:contextInfo:)",
     to: "@selector(printOperationDidRun:succeeded:contextInfo:)",
     expect: /error: undeclared selector 'printOperationDidRun:succeeded:contextInfo:' \[-Werror,-Wundeclared-selector\]/,
@@ -71,6 +73,7 @@ const faults = [
   },
   {
     name: "a format string that does not match its argument",
+    file: "platform/cocoa/cocoa_log.mm",
     from: '"%{public}s", text.c_str()',
     to: '"%{public}s", text.size()',
     expect: /error: format specifies type 'char \*' but the argument has type .*\[-Werror,-Wformat\]/,
@@ -88,7 +91,7 @@ for (const fault of faults) {
     const copy = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "macos-fault-"));
     try {
       cpSync(join(root, "shell"), copy, { recursive: true });
-      const file = join(copy, layer);
+      const file = join(copy, fault.file ?? layer);
       const source = readFileSync(file, "utf8");
       assert.ok(source.includes(fault.from), `the layer no longer has the line to plant the fault in: ${fault.from}`);
       writeFileSync(file, source.replace(fault.from, fault.to));

@@ -2,13 +2,13 @@ import { matchPath, Navigate, Route, Routes } from "react-router";
 import { AuthGuard } from "./frame/AuthGuard";
 import { InitGate } from "./frame/InitGate";
 import { ScreenArea } from "./frame/ScreenArea";
-import { lazyComponent } from "./lazyComponent";
-import { RecipeBrowserScreen } from "./recipes/RecipeBrowserScreen";
+import { lazyComponent } from "./lazy-component";
+import { RecipeBrowserScreen } from "./browse/RecipeBrowserScreen";
 
 // The recipe browser is where the program starts; every other screen is a
 // module of its own, loaded when it is first shown.
-const RecipeDetailScreen = lazyComponent(() => import("./recipes/RecipeDetailScreen").then((m) => m.RecipeDetailScreen));
-const RecipeEditorScreen = lazyComponent(() => import("./recipes/RecipeEditorScreen").then((m) => m.RecipeEditorScreen));
+const RecipeDetailScreen = lazyComponent(() => import("./detail/RecipeDetailScreen").then((m) => m.RecipeDetailScreen));
+const RecipeEditorScreen = lazyComponent(() => import("./editor/RecipeEditorScreen").then((m) => m.RecipeEditorScreen));
 const ProfileScreen = lazyComponent(() => import("./account/ProfileScreen").then((m) => m.ProfileScreen));
 const ProfileEditScreen = lazyComponent(() => import("./account/ProfileEditScreen").then((m) => m.ProfileEditScreen));
 const ChangePasswordScreen = lazyComponent(() =>

@@ -8,9 +8,10 @@ import { backend } from "@ui/backend/instance";
 import type { Id, User } from "@ui/backend/records";
 import { inList } from "@ui/backend/query";
 import { RecipeListSelect } from "@ui/backend/selects";
+import { toRecipeSummary } from "@ui/recipe/forms";
 import { busyFlag, failureOf, type StoreClient } from "./client";
 import { appOffline, attempt, isOffline, isUnanswered, type OfflineSupport } from "./offline";
-import { toRecipeSummary, useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
+import { useRecipeStore, type RecipeStore, type RecipeSummary } from "./recipes";
 import { useSessionStore } from "./session";
 
 export interface FavoritesStore {

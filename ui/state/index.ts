@@ -4,15 +4,16 @@
 //   useFavoritesStore  the member's favourites and the favourite toggle
 //   useCommentStore    the comments of the open recipe
 //   usePlanStore       this device's cooking plan (kept in local storage)
-// plus useCategories() and the small recipe and time utilities; and for
+// plus useCategories() (categories.ts) and the time utilities; and for
 // reading without a network (offline/):
 //   useConnectionStore whether the service can be reached
 //   useRecipePhoto     a recipe photo from the service or the offline copy
 export * from "./session";
 export * from "./recipes";
+export * from "./categories";
 export * from "./favorites";
 export * from "./comments";
 export * from "./plan";
 export type { StoreClient } from "./client";
 export { rereadOnReconnect } from "./reconnect";
-export { onReconnect, OfflineRefusal, useConnectionStore, useRecipePhoto, type RecipePhotoSource } from "./offline";
+export { onReconnect, OfflineRefusal, useReadOnReconnect, useConnectionStore, useRecipePhoto, type RecipePhotoSource } from "./offline";

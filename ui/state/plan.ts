@@ -10,9 +10,9 @@ import { createJSONStorage, persist, type StateStorage } from "zustand/middlewar
 import { backend } from "@ui/backend/instance";
 import type { Id, Recipe, RecipeDetailRow } from "@ui/backend/records";
 import { RecipeDetailSelect } from "@ui/backend/selects";
+import { withRowsInOrder, type RecipeWithRows } from "@ui/recipe/forms";
 import type { StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, type OfflineCopy, type OfflineSupport } from "./offline";
-import { withRowsInOrder, type RecipeWithRows } from "./recipes";
 
 /** The local-storage key of the plan. */
 export const PLAN_STORAGE_KEY = "kellenglanz-cooking-plan";

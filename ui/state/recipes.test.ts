@@ -5,18 +5,11 @@ import { renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { User } from "@ui/backend/records";
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
-import {
-  createRecipeStore,
-  favoritesCount,
-  imageStamp,
-  parseAmount,
-  toIngredientInputs,
-  toStepInputs,
-  useCategories,
-  type RecipeFormValues,
-  type RecipeStoreHook,
-  type RecipeSummary,
-} from "./recipes";
+import { parseAmount, toIngredientInputs, toStepInputs } from "@ui/recipe/editor-rows";
+import { favoritesCount } from "@ui/recipe/forms";
+import { imageStamp } from "@ui/recipe/photo-paths";
+import { useCategories } from "./categories";
+import { createRecipeStore, type RecipeFormValues, type RecipeStoreHook, type RecipeSummary } from "./recipes";
 import { createFakeClient, deferred, listEntry, member, NO_ROW, refusal, settle, type FakeCall, type FakeClient } from "./testing";
 
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));

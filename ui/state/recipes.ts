@@ -1,203 +1,24 @@
 // RecipeStore: the list of all recipes for the browser, loading one full
 // recipe, creating, updating and deleting recipes with their photos, and the
-// favourite counts of the list. Beside it: the categories hook and the small
-// utilities that turn the editor's rows into the rows of the recipe functions.
-import { useEffect, useState } from "react";
+// favourite counts of the list. The recipe shapes and the rows' converters
+// are in ui/recipe/ (forms.ts, editor-rows.ts, photo-paths.ts), the
+// categories hook in categories.ts.
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { backend } from "@ui/backend/instance";
-import type {
-  Category,
-  CreateRecipeArgs,
-  Id,
-  IngredientInput,
-  RecipeDetailRow,
-  RecipeListRow,
-  StepInput,
-  User,
-} from "@ui/backend/records";
+import type { CreateRecipeArgs, Id, User } from "@ui/backend/records";
 import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
+import { toIngredientInputs, toStepInputs } from "@ui/recipe/editor-rows";
+import { toRecipeSummary, withRowsInOrder, type FullRecipe, type RecipeFormValues, type RecipeSummary } from "@ui/recipe/forms";
+import { recipeImageBasePath } from "@ui/recipe/photo-paths";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
-import { appOffline, attempt, isUnanswered, noConnection, onReconnect, refuseOffline, type OfflineSupport } from "./offline";
+import { appOffline, attempt, isUnanswered, noConnection, refuseOffline, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";
 
-// ---- Recipe forms -----------------------------------------------------------------
-
-/** One entry of a recipe list. */
-export interface RecipeSummary extends RecipeListRow {
-  favorites_count: number;
-}
-
-/** One recipe with all its rows in display order and its favourite count. */
-export interface RecipeWithRows extends RecipeDetailRow {
-  favorites_count: number;
-}
-
-/** One recipe with all its rows, as the detail and the editor show it. */
-export interface FullRecipe extends RecipeWithRows {
-  /** The signed-in member has marked it; false when nobody is signed in. */
-  is_favorited: boolean;
-}
-
-/** An ingredient row as the editor holds it: all text. */
-export interface IngredientRow {
-  amount: string;
-  unit: string;
-  name: string;
-}
-
-export interface StepRow {
-  instruction: string;
-}
-
-/** What the editor hands over to create or update a recipe. */
-export interface RecipeFormValues {
-  /** Already trimmed. */
-  title: string;
-  /** May be empty. */
-  description: string;
-  /** A new photo, or null to keep the present one. */
-  imageFile: File | null;
-  prep_time_minutes: number | null;
-  servings: number;
-  category_id: Id | null;
-  tags: string[];
-  utensils: string[];
-  /** Rows with a blank name already dropped. */
-  ingredients: IngredientRow[];
-  /** Blank rows already dropped. */
-  steps: StepRow[];
-}
+export type { FullRecipe, IngredientRow, RecipeFormValues, RecipeSummary, RecipeWithRows, StepRow } from "@ui/recipe/forms";
 
 // ---- Utilities ----------------------------------------------------------------------
-
-/** The editor's value for "no unit". */
-export const NO_UNIT = "__none__";
-
-/** The favourite count of a loaded recipe: the first element's `count`, else 0. */
-export function favoritesCount(recipe: { recipe_favorite_counts?: readonly { count: number }[] | null }): number {
-  const counts = recipe.recipe_favorite_counts;
-  if (!Array.isArray(counts) || counts.length === 0) return 0;
-  const count = Number(counts[0]?.count);
-  return Number.isFinite(count) ? count : 0;
-}
-
-/** The single characters that stand for a fraction, with their values. */
-const FRACTION_CHARACTERS: Readonly<Record<string, number>> = {
-  "½": 1 / 2,
-  "⅓": 1 / 3,
-  "⅔": 2 / 3,
-  "¼": 1 / 4,
-  "¾": 3 / 4,
-  "⅕": 1 / 5,
-  "⅖": 2 / 5,
-  "⅗": 3 / 5,
-  "⅘": 4 / 5,
-  "⅙": 1 / 6,
-  "⅚": 5 / 6,
-  "⅐": 1 / 7,
-  "⅛": 1 / 8,
-  "⅜": 3 / 8,
-  "⅝": 5 / 8,
-  "⅞": 7 / 8,
-  "⅑": 1 / 9,
-  "⅒": 1 / 10,
-};
-const FRACTION_CHARACTER = `[${Object.keys(FRACTION_CHARACTERS).join("")}]`;
-// A slash or the fraction slash between two whole numbers.
-const SLASH = "[/\u2044]";
-
-/**
- * The fraction forms at the start of a text, after white space and a sign:
- * a whole number and a fraction ("1 1/2", "1 ½", "1½"), a fraction ("3/4")
- * or a fraction character alone ("½").
- */
-const FRACTION_AMOUNT = new RegExp(
-  `^\\s*([+-]?)(?:(\\d+)(?:\\s+(\\d+)${SLASH}(\\d+)|\\s*(${FRACTION_CHARACTER}))|(\\d+)${SLASH}(\\d+)|(${FRACTION_CHARACTER}))`,
-  "u",
-);
-/** A decimal number at the start of a text: sign, digits with at most one point or comma, exponent. */
-const DECIMAL_AMOUNT = /^\s*[+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+)(?:[eE][+-]?\d+)?/;
-
-function fractionAt(text: string): number | null {
-  const match = FRACTION_AMOUNT.exec(text);
-  if (match === null) return null;
-  const [, sign, whole, numerator, denominator, wholeCharacter, alone, aloneDenominator, character] = match;
-  let value: number;
-  if (whole !== undefined && numerator !== undefined && denominator !== undefined) {
-    if (Number(denominator) === 0) return null;
-    value = Number(whole) + Number(numerator) / Number(denominator);
-  } else if (whole !== undefined && wholeCharacter !== undefined) {
-    value = Number(whole) + FRACTION_CHARACTERS[wholeCharacter]!;
-  } else if (alone !== undefined && aloneDenominator !== undefined) {
-    if (Number(aloneDenominator) === 0) return null;
-    value = Number(alone) / Number(aloneDenominator);
-  } else {
-    value = FRACTION_CHARACTERS[character!]!;
-  }
-  return sign === "-" ? -value : value;
-}
-
-/**
- * The number at the start of an amount text, or null. Leading white space is
- * skipped. Fractions are read first: "1/2", "½", and a whole number followed
- * by a fraction, "1 1/2", "1 ½" or "1½" (a zero denominator is no fraction).
- * Otherwise the longest decimal number there is read (sign, digits with at
- * most one decimal point or comma, exponent): "2,5" and "2.5" both read as
- * 2.5. Whatever follows is ignored: "2 Stück" reads as 2, "etwa 2" as null;
- * a result that is not finite is null.
- */
-export function parseAmount(text: string): number | null {
-  const fraction = fractionAt(text);
-  if (fraction !== null) return Number.isFinite(fraction) ? fraction : null;
-  const match = DECIMAL_AMOUNT.exec(text);
-  if (match === null) return null;
-  const value = Number(match[0].replace(",", "."));
-  return Number.isFinite(value) ? value : null;
-}
-
-export function toIngredientInputs(rows: readonly IngredientRow[]): IngredientInput[] {
-  return rows.map((row, index) => ({
-    amount: parseAmount(row.amount),
-    unit: row.unit === "" || row.unit === NO_UNIT ? null : row.unit,
-    name: row.name,
-    sort_order: index,
-  }));
-}
-
-export function toStepInputs(rows: readonly StepRow[]): StepInput[] {
-  return rows.map((row, index) => ({ instruction: row.instruction, sort_order: index }));
-}
-
-/** `<milliseconds since 1970>-<up to 9 random base-36 characters>`: the name of a new photo. */
-export function imageStamp(now: number = Date.now(), random: number = Math.random()): string {
-  return `${now}-${random.toString(36).substring(2, 11)}`;
-}
-
-/** Where a member's new photo goes in "recipe-images", before its extension. */
-export function recipeImageBasePath(userId: Id, stamp: string = imageStamp()): string {
-  return `${userId}/${stamp}`;
-}
-
-/** A list row with its favourite count. */
-export function toRecipeSummary(row: RecipeListRow): RecipeSummary {
-  return { ...row, favorites_count: favoritesCount(row) };
-}
-
-function bySortOrder<T extends { sort_order: number }>(rows: readonly T[] | null | undefined): T[] {
-  return [...(rows ?? [])].sort((a, b) => a.sort_order - b.sort_order);
-}
-
-/** A detail row with its ingredients and steps in `sort_order` and its favourite count. */
-export function withRowsInOrder(row: RecipeDetailRow): RecipeWithRows {
-  return {
-    ...row,
-    ingredients: bySortOrder(row.ingredients),
-    steps: bySortOrder(row.steps),
-    favorites_count: favoritesCount(row),
-  };
-}
 
 function relatedArgs(values: RecipeFormValues) {
   return {
@@ -426,51 +247,3 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
 
 /** The application-wide recipe store. */
 export const useRecipeStore: RecipeStoreHook = createRecipeStore(backend, () => useSessionStore.getState().user, appOffline);
-
-// ---- Categories -----------------------------------------------------------------------
-
-export interface CategoriesState {
-  /** Ordered by `sort_order`. */
-  categories: Category[];
-  /** True until the load has ended. */
-  isLoading: boolean;
-  error: string | null;
-}
-
-/** Reads all categories in their order, from the offline copy without a connection; never raises. */
-export async function loadCategories(client: StoreClient, offline?: OfflineSupport): Promise<Omit<CategoriesState, "isLoading">> {
-  try {
-    const { data, error } = await attempt(offline, () => client.from("categories").select("*").order("sort_order", { ascending: true }));
-    if (error) {
-      const kept = isUnanswered(error) ? await offline?.copy?.categories() : undefined;
-      return kept ? { categories: kept, error: null } : { categories: [], error: error.message };
-    }
-    void offline?.copy?.keepCategories(data ?? []);
-    return { categories: data ?? [], error: null };
-  } catch (failure) {
-    const message = failure instanceof Error ? failure.message : "";
-    return { categories: [], error: message || "Unknown error" };
-  }
-}
-
-/**
- * The category list for one screen, loaded once when the screen opens, and
- * again when the connection comes back after it was lost.
- */
-export function useCategories(client: StoreClient = backend, offline: OfflineSupport = appOffline): CategoriesState {
-  const [state, setState] = useState<CategoriesState>({ categories: [], isLoading: true, error: null });
-  useEffect(() => {
-    let open = true;
-    const load = () =>
-      void loadCategories(client, offline).then((result) => {
-        if (open) setState({ ...result, isLoading: false });
-      });
-    load();
-    const stop = onReconnect(offline.connection, load);
-    return () => {
-      open = false;
-      stop();
-    };
-  }, [client, offline]);
-  return state;
-}

@@ -1,14 +1,18 @@
-// macOS window platform: AppKit with a WKWebView. Built with ARC.
+// macOS window platform: AppKit with a WKWebView. Builds the one window
+// with its menu bar (cocoa_menu.mm) and web view, and turns the web view's
+// delegate calls into calls of the AppSetup's hooks: the application
+// scheme, the page-to-shell channel, navigations, answers, downloads,
+// permissions and the end of the content process. Printing is in
+// cocoa_print.mm, opening links outside in cocoa_links.mm. Built with ARC.
 #import <Cocoa/Cocoa.h>
 #import <WebKit/WebKit.h>
-#include <os/log.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "cocoa_window.hpp"
 #include "language.hpp"
-#include "page_command.hpp"
 #include "platform.hpp"
 #include "print_bridge.hpp"
 
@@ -21,17 +25,8 @@ using kellenglanz::platform::PermissionKind;
 using kellenglanz::platform::RecoveryStep;
 using kellenglanz::platform::Response;
 using kellenglanz::platform::ResponseInfo;
-
-namespace {
-
-NSString* ns(const std::string& s) { return [NSString stringWithUTF8String:s.c_str()] ?: @""; }
-
-std::string utf8(NSString* s) {
-  const char* c = s.UTF8String;
-  return c ? std::string(c) : std::string();
-}
-
-}  // namespace
+using kellenglanz::platform::cocoa::ns;
+using kellenglanz::platform::cocoa::utf8;
 
 // Answers the application scheme from the asset handler.
 @interface KGSchemeHandler : NSObject <WKURLSchemeHandler>
@@ -89,73 +84,7 @@ std::string utf8(NSString* s) {
     id text = ((NSDictionary*)message.body)[@"body"];
     if ([text isKindOfClass:[NSString class]]) body = utf8(text);
   }
-  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
-  std::string sender = utf8(origin.protocol) + "://" + utf8(origin.host);
-  if (origin.port != 0) sender += ":" + std::to_string(origin.port);
-  sender += "/";
-  _setup->onMessage(body, sender);
-}
-
-@end
-
-// Printing: the page script of print_bridge.hpp sends window.print() here,
-// and the page is printed through the web view's NSPrintOperation with the
-// system's print panel (which saves as PDF too). Test builds given a PDF
-// file save into it without the panel.
-@interface KGPrintHandler : NSObject <WKScriptMessageHandler>
-- (instancetype)initWithSetup:(const AppSetup*)setup;
-@end
-
-@implementation KGPrintHandler {
-  const AppSetup* _setup;
-}
-
-- (instancetype)initWithSetup:(const AppSetup*)setup {
-  if ((self = [super init])) _setup = setup;
-  return self;
-}
-
-- (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
-  // Only the application's own page, in the main frame, prints.
-  WKSecurityOrigin* origin = message.frameInfo.securityOrigin;
-  NSURL* start = [NSURL URLWithString:ns(_setup->startUrl)];
-  if (!message.frameInfo.isMainFrame || ![origin.protocol isEqualToString:start.scheme] ||
-      ![origin.host isEqualToString:start.host]) {
-    kellenglanz::platform::writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
-    return;
-  }
-  WKWebView* webView = message.webView;
-  if (!webView.window) return;
-
-  NSPrintInfo* info = [[NSPrintInfo sharedPrintInfo] copy];
-  const bool toFile = !_setup->printToPdf.empty();
-  if (toFile) {
-    info.jobDisposition = NSPrintSaveJob;
-    info.dictionary[NSPrintJobSavingURL] = [NSURL fileURLWithPath:ns(_setup->printToPdf)];
-  }
-  NSPrintOperation* operation = [webView printOperationWithPrintInfo:info];
-  if (!operation) {
-    kellenglanz::platform::writeLog(LogLevel::Warning, "printing: the web view offers no print operation");
-    return;
-  }
-  operation.showsPrintPanel = toFile ? NO : YES;
-  operation.showsProgressPanel = toFile ? NO : YES;
-  // The web view's print operation draws blank pages while its view has no size.
-  operation.view.frame = webView.bounds;
-  [operation runOperationModalForWindow:webView.window
-                               delegate:self
-                         didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
-                            contextInfo:nullptr];
-}
-
-- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
-  if (!success) {
-    kellenglanz::platform::writeLog(LogLevel::Info, "printing: cancelled or failed");
-    return;
-  }
-  // The next print panel starts from what this one was left with (printer,
-  // paper, orientation), as on Linux; a test build's file job is not kept.
-  if (_setup->printToPdf.empty()) NSPrintInfo.sharedPrintInfo = operation.printInfo;
+  _setup->onMessage(body, kellenglanz::platform::cocoa::senderOrigin(message));
 }
 
 @end
@@ -334,20 +263,9 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
 
 @end
 
-// Ends the program when its one window has closed; shows the about panel.
-@interface KGAppDelegate : NSObject <NSApplicationDelegate>
-// The application's web view, which the menu's page commands go to.
-@property(nonatomic, weak) WKWebView* webView;
-- (instancetype)initWithSetup:(const AppSetup*)setup;
-- (void)showAbout:(id)sender;
-- (void)newRecipe:(id)sender;
-- (void)printPage:(id)sender;
-- (void)showInfo:(id)sender;
-@end
-
-@implementation KGAppDelegate {
-  const AppSetup* _setup;
-}
+// Ends the program when its one window has closed. The menu commands it
+// answers are in cocoa_menu.mm.
+@implementation KGAppDelegate
 
 - (instancetype)initWithSetup:(const AppSetup*)setup {
   if ((self = [super init])) _setup = setup;
@@ -358,113 +276,10 @@ static NavigationTrigger triggerOf(WKNavigationType type) {
   return YES;
 }
 
-// The standard panel with the application icon (the emblem), name, version
-// and the association that makes the program, also when not started from
-// the bundle, whose Info.plist would otherwise supply them.
-- (void)showAbout:(id)sender {
-  NSString* copyright = [@"© " stringByAppendingString:ns(_setup->maker)];
-  [NSApp orderFrontStandardAboutPanelWithOptions:@{
-    NSAboutPanelOptionApplicationName : ns(_setup->productName),
-    NSAboutPanelOptionApplicationVersion : ns(_setup->version),
-    @"Copyright" : copyright,
-  }];
-}
-
-// A menu command for the page (page_command.hpp), dispatched from the
-// shell's content world into the application's document.
-- (void)sendPageCommand:(kellenglanz::page_command::Command)command {
-  WKWebView* view = self.webView;
-  if (!view) return;
-  const char* url = view.URL.absoluteString.UTF8String;
-  const auto script = kellenglanz::page_command::script(command, url ? url : "", _setup->appOrigin);
-  if (!script) return;
-  [view evaluateJavaScript:ns(*script)
-                   inFrame:nil
-            inContentWorld:[WKContentWorld worldWithName:ns(_setup->scriptWorld)]
-         completionHandler:nil];
-}
-
-- (void)newRecipe:(id)sender {
-  [self sendPageCommand:kellenglanz::page_command::Command::NewRecipe];
-}
-
-- (void)printPage:(id)sender {
-  [self sendPageCommand:kellenglanz::page_command::Command::Print];
-}
-
-- (void)showInfo:(id)sender {
-  [self sendPageCommand:kellenglanz::page_command::Command::Info];
-}
-
 @end
 
 namespace kellenglanz::platform {
 namespace {
-
-NSMenuItem* addItem(NSMenu* menu, NSString* title, SEL action, NSString* key,
-                    NSEventModifierFlags modifiers = NSEventModifierFlagCommand) {
-  NSMenuItem* item = [menu addItemWithTitle:title action:action keyEquivalent:key];
-  item.keyEquivalentModifierMask = modifiers;
-  return item;
-}
-
-NSMenu* addMenu(NSMenu* bar, NSString* title) {
-  NSMenuItem* holder = [bar addItemWithTitle:title action:nil keyEquivalent:@""];
-  NSMenu* menu = [[NSMenu alloc] initWithTitle:title];
-  holder.submenu = menu;
-  return menu;
-}
-
-// The standard macOS menu bar (application, File, Edit, View, Window, Help)
-// with the titles a German Mac gives these menus and items.
-NSMenu* buildMainMenu(const AppSetup& setup, KGAppDelegate* delegate) {
-  NSString* name = ns(setup.productName);
-  NSMenu* bar = [[NSMenu alloc] initWithTitle:@"MainMenu"];
-
-  NSMenu* app = addMenu(bar, name);
-  addItem(app, [@"Über " stringByAppendingString:name], @selector(showAbout:), @"").target = delegate;
-  [app addItem:[NSMenuItem separatorItem]];
-  NSMenu* services = [[NSMenu alloc] initWithTitle:@"Dienste"];
-  [app addItemWithTitle:@"Dienste" action:nil keyEquivalent:@""].submenu = services;
-  NSApp.servicesMenu = services;
-  [app addItem:[NSMenuItem separatorItem]];
-  addItem(app, [name stringByAppendingString:@" ausblenden"], @selector(hide:), @"h");
-  addItem(app, @"Andere ausblenden", @selector(hideOtherApplications:), @"h",
-          NSEventModifierFlagCommand | NSEventModifierFlagOption);
-  [app addItem:[NSMenuItem separatorItem]];
-  addItem(app, [name stringByAppendingString:@" beenden"], @selector(terminate:), @"q");
-
-  NSMenu* file = addMenu(bar, @"Ablage");
-  addItem(file, @"Neues Rezept", @selector(newRecipe:), @"n").target = delegate;
-  addItem(file, @"Drucken…", @selector(printPage:), @"p").target = delegate;
-  [file addItem:[NSMenuItem separatorItem]];
-  addItem(file, @"Fenster schließen", @selector(performClose:), @"w");
-
-  NSMenu* edit = addMenu(bar, @"Bearbeiten");
-  addItem(edit, @"Widerrufen", @selector(undo:), @"z");
-  addItem(edit, @"Wiederholen", @selector(redo:), @"z", NSEventModifierFlagCommand | NSEventModifierFlagShift);
-  [edit addItem:[NSMenuItem separatorItem]];
-  addItem(edit, @"Ausschneiden", @selector(cut:), @"x");
-  addItem(edit, @"Kopieren", @selector(copy:), @"c");
-  addItem(edit, @"Einsetzen", @selector(paste:), @"v");
-  addItem(edit, @"Alles auswählen", @selector(selectAll:), @"a");
-
-  NSMenu* view = addMenu(bar, @"Darstellung");
-  addItem(view, @"Vollbildmodus aktivieren", @selector(toggleFullScreen:), @"f",
-          NSEventModifierFlagCommand | NSEventModifierFlagControl);
-
-  NSMenu* window = addMenu(bar, @"Fenster");
-  addItem(window, @"Im Dock ablegen", @selector(performMiniaturize:), @"m");
-  addItem(window, @"Zoomen", @selector(performZoom:), @"");
-  [window addItem:[NSMenuItem separatorItem]];
-  addItem(window, @"Fenster schließen", @selector(performClose:), @"");
-  NSApp.windowsMenu = window;
-
-  NSMenu* help = addMenu(bar, @"Hilfe");
-  addItem(help, @"Info", @selector(showInfo:), @"").target = delegate;
-  NSApp.helpMenu = help;
-  return bar;
-}
 
 NSImage* iconImage(const AppSetup& setup) {
   const auto size = static_cast<NSInteger>(setup.iconSize);
@@ -538,7 +353,7 @@ BuildResult createApplication(const AppSetup& setup) {
     [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
     s->appDelegate = [[KGAppDelegate alloc] initWithSetup:&s->setup];
     NSApp.delegate = s->appDelegate;
-    NSApp.mainMenu = buildMainMenu(s->setup, s->appDelegate);
+    NSApp.mainMenu = cocoa::buildMainMenu(s->setup, s->appDelegate);
     if (NSBundle.mainBundle.bundleIdentifier == nil) {
       // Not started from the .app bundle: use the built-in icon.
       if (NSImage* icon = iconImage(s->setup)) NSApp.applicationIconImage = icon;
@@ -570,7 +385,7 @@ BuildResult createApplication(const AppSetup& setup) {
                                                   injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                                forMainFrameOnly:YES]];
     s->printHandler = [[KGPrintHandler alloc] initWithSetup:&s->setup];
-    [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::platform::kPrintChannel))];
+    [content addScriptMessageHandler:s->printHandler name:ns(std::string(kellenglanz::page_channels::kPrint))];
     configuration.userContentController = content;
     configuration.preferences.javaScriptCanOpenWindowsAutomatically = NO;
     // The Linux layer's engine settings have nothing to set here: WKWebView
@@ -611,34 +426,6 @@ BuildResult createApplication(const AppSetup& setup) {
     [NSApp activateIgnoringOtherApps:YES];
     return {std::make_unique<CocoaApplication>(std::move(state)), {}};
   }
-}
-
-void openWithDefaultHandler(const std::string& url) {
-  NSURL* target = [NSURL URLWithString:ns(url)];
-  if (!target) {
-    writeLog(LogLevel::Warning, "could not open " + url + ": not a valid URL");
-    return;
-  }
-  // Asynchronous: the completion comes later, the interface goes on.
-  [[NSWorkspace sharedWorkspace] openURL:target
-                           configuration:[NSWorkspaceOpenConfiguration configuration]
-                       completionHandler:^(NSRunningApplication* app, NSError* error) {
-                         if (error) writeLog(LogLevel::Warning, "could not open " + url + ": " +
-                                                                    utf8(error.localizedDescription));
-                       }];
-}
-
-void writeLog(LogLevel level, std::string_view line) {
-  static os_log_t log = os_log_create("kellenglanz", "shell");
-  os_log_type_t type = OS_LOG_TYPE_DEBUG;
-  switch (level) {
-    case LogLevel::Debug: type = OS_LOG_TYPE_DEBUG; break;
-    case LogLevel::Info: type = OS_LOG_TYPE_INFO; break;
-    case LogLevel::Warning: type = OS_LOG_TYPE_DEFAULT; break;
-    case LogLevel::Error: type = OS_LOG_TYPE_ERROR; break;
-  }
-  const std::string text(line);
-  os_log_with_type(log, type, "%{public}s", text.c_str());
 }
 
 }  // namespace kellenglanz::platform

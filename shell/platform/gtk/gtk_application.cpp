@@ -1,39 +1,27 @@
-// Linux window platform: GTK 3 with a WebKitGTK web view.
+// Linux window platform: GTK 3 with a WebKitGTK web view. Builds the one
+// window with its menu bar (gtk_menu.cpp) and web view, and turns the web
+// view's signals into calls of the AppSetup's hooks: the application
+// scheme, the page-to-shell channel, navigations, answers, downloads,
+// permissions and the end of the content process. Printing is in
+// gtk_print.cpp, opening links outside in gtk_links.cpp.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "gtk_engine.hpp"
-#include "page_command.hpp"
+#include "gtk_window.hpp"
 #include "platform.hpp"
-#include "print_bridge.hpp"
 
 namespace kellenglanz::platform {
 namespace {
 
-class GtkApplication;
-
-// Everything the window's callbacks need; lives as long as the program.
-struct State {
-  AppSetup setup;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  GdkPixbuf* icon = nullptr;
-  GdkPixbuf* emblem = nullptr;  // the about dialog's logo, made when first shown
-  bool fullscreen = false;
-  bool looping = false;
-  bool automationViewHandedOut = false;
-  // What the print dialog was last left with, offered again by the next one.
-  GtkPrintSettings* printSettings = nullptr;
-  GtkPageSetup* pageSetup = nullptr;
-  guint reloadTimer = 0;  // a pending reload after the content process ended
-};
+using gtk::State;
 
 // --- application scheme -----------------------------------------------------
 
@@ -87,148 +75,6 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     return;
   }
   state->setup.onMessage(stringProperty(value, "body"), stringProperty(value, "origin"));
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
-
-// --- printing ------------------------------------------------------------------
-
-// One print operation from its start until WebKit reports it finished.
-struct PrintJob {
-  State* state = nullptr;
-  std::string partialFile;  // test builds: the PDF being written
-  bool failed = false;
-};
-
-void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
-  static_cast<PrintJob*>(data)->failed = true;
-  writeLog(LogLevel::Warning, std::string("printing failed: ") + (error ? error->message : "unknown error"));
-}
-
-void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
-  std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
-  if (!job->partialFile.empty()) {
-    // The file appears under its own name only once it is complete.
-    const std::string& target = job->state->setup.printToPdf;
-    if (job->failed || g_rename(job->partialFile.c_str(), target.c_str()) != 0) {
-      if (!job->failed) writeLog(LogLevel::Warning, "printing: cannot move the PDF to " + target + ": " + g_strerror(errno));
-      g_remove(job->partialFile.c_str());
-    }
-  }
-  g_signal_handlers_disconnect_by_data(operation, job.get());
-  g_object_unref(operation);
-}
-
-// Keeps the operation alive until it has finished.
-PrintJob* trackPrintJob(State* state, WebKitPrintOperation* operation) {
-  auto* job = new PrintJob{state, {}, false};
-  g_object_ref(operation);
-  g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job);
-  g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job);
-  return job;
-}
-
-// GTK's printer that writes files; its name depends on the user's
-// language, so it is found by its backend.
-GtkPrinter* findFilePrinter() {
-  GtkPrinter* found = nullptr;
-  gtk_enumerate_printers(
-      [](GtkPrinter* printer, gpointer data) -> gboolean {
-        if (g_strcmp0(G_OBJECT_TYPE_NAME(gtk_printer_get_backend(printer)), "GtkPrintBackendFile") != 0) return FALSE;
-        *static_cast<GtkPrinter**>(data) = GTK_PRINTER(g_object_ref(printer));
-        return TRUE;
-      },
-      &found, nullptr, TRUE);
-  return found;
-}
-
-// Test builds: prints into the configured PDF file, A4 portrait, without a
-// dialog. The file is written under a temporary name and renamed when done.
-void printToPdf(State* state, WebKitPrintOperation* operation) {
-  GtkPrinter* printer = findFilePrinter();
-  if (!printer) {
-    writeLog(LogLevel::Warning, "printing: GTK offers no printer that writes files");
-    return;
-  }
-  const std::string partial = state->setup.printToPdf + ".part";
-  gchar* uri = g_filename_to_uri(partial.c_str(), nullptr, nullptr);
-  if (!uri) {
-    g_object_unref(printer);
-    writeLog(LogLevel::Warning, "printing: " + partial + " is not a file name");
-    return;
-  }
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  GtkPageSetup* page = gtk_page_setup_new();
-  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-  gtk_page_setup_set_paper_size_and_default_margins(page, a4);
-  gtk_paper_size_free(a4);
-  webkit_print_operation_set_print_settings(operation, settings);
-  webkit_print_operation_set_page_setup(operation, page);
-  g_object_unref(page);
-  g_object_unref(settings);
-  g_free(uri);
-  g_object_unref(printer);
-
-  trackPrintJob(state, operation)->partialFile = partial;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  webkit_print_operation_print(operation);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
-// Prints the page through the GTK print dialog over the window, starting
-// from what the dialog was left with last time (saving as PDF is one of its
-// printers); test builds given a PDF file print into it instead.
-void printPage(State* state, WebKitPrintOperation* operation) {
-  if (!state->setup.printToPdf.empty()) {
-    printToPdf(state, operation);
-    return;
-  }
-  if (state->printSettings) webkit_print_operation_set_print_settings(operation, state->printSettings);
-  if (state->pageSetup) webkit_print_operation_set_page_setup(operation, state->pageSetup);
-  PrintJob* job = trackPrintJob(state, operation);
-  if (webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-    // Nothing is printed, so no "finished" follows.
-    onPrintFinished(operation, job);
-    return;
-  }
-  if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation)) {
-    g_set_object(&state->printSettings, chosen);
-  }
-  if (GtkPageSetup* chosen = webkit_print_operation_get_page_setup(operation)) {
-    g_set_object(&state->pageSetup, chosen);
-  }
-}
-
-// A print request WebKit hands over itself.
-gboolean onPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
-  printPage(static_cast<State*>(data), operation);
-  return TRUE;
-}
-
-gboolean printFromPage(gpointer data) {
-  auto* state = static_cast<State*>(data);
-  if (!state->window) return G_SOURCE_REMOVE;  // closed meanwhile, web view and all
-  WebKitPrintOperation* operation = webkit_print_operation_new(state->view);
-  printPage(state, operation);
-  g_object_unref(operation);
-  return G_SOURCE_REMOVE;
-}
-
-// window.print() from the page script; taken only from the application's
-// own documents, and run after the message has been handled, since the
-// dialog runs a loop of its own.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-void onPrintMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  // The start address is the application's origin followed by "/".
-  const gchar* uri = webkit_web_view_get_uri(state->view);
-  if (!uri || !g_str_has_prefix(uri, state->setup.startUrl.c_str())) {
-    writeLog(LogLevel::Warning, "printing: refused a request from a page outside the application");
-    return;
-  }
-  g_idle_add(printFromPage, state);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -399,7 +245,7 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateWebView), state);
 }
 
-// --- window and menu ----------------------------------------------------------
+// --- window ------------------------------------------------------------------
 
 void onWindowDestroy(GtkWidget*, gpointer data) {
   auto* state = static_cast<State*>(data);
@@ -412,147 +258,6 @@ void onWindowDestroy(GtkWidget*, gpointer data) {
 gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   static_cast<State*>(data)->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;
-}
-
-void closeWindow(GtkMenuItem*, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  if (state->window) gtk_widget_destroy(state->window);
-}
-
-// The emblem from the built-in assets at the about dialog's logo size; null
-// when it cannot be had.
-GdkPixbuf* loadEmblem(const AppSetup& setup) {
-  constexpr int kLogoSize = 128;
-  if (setup.emblemUrl.empty()) return nullptr;
-  const Response png = setup.serve(setup.emblemUrl);
-  if (png.status != 200) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (!loader) return nullptr;
-  GError* error = nullptr;
-  const bool written =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.body.data()), png.body.size(), &error);
-  // A loader is always closed; after a failed write only to end it.
-  const bool read = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) && written;
-  GdkPixbuf* scaled = nullptr;
-  if (GdkPixbuf* full = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
-    scaled = gdk_pixbuf_scale_simple(full, kLogoSize, kLogoSize, GDK_INTERP_HYPER);
-  else
-    writeLog(LogLevel::Warning, std::string("the emblem could not be read: ") + (error ? error->message : "no image"));
-  g_clear_error(&error);
-  g_object_unref(loader);
-  return scaled;
-}
-
-void showAbout(GtkMenuItem*, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  if (!state->emblem) state->emblem = loadEmblem(state->setup);
-  const std::string title = "Über " + state->setup.productName;
-  const std::string copyright = "© " + state->setup.maker;
-  // The title comes last: setting the program name sets a title of its own.
-  gtk_show_about_dialog(GTK_WINDOW(state->window), "program-name", state->setup.productName.c_str(), "version",
-                        state->setup.version.c_str(), "comments", state->setup.description.c_str(), "copyright",
-                        copyright.c_str(), "logo", state->emblem ? state->emblem : state->icon, "title",
-                        title.c_str(), nullptr);
-}
-
-template <const char* Command>
-void editCommand(GtkMenuItem*, gpointer data) {
-  webkit_web_view_execute_editing_command(static_cast<State*>(data)->view, Command);
-}
-constexpr char kUndo[] = WEBKIT_EDITING_COMMAND_UNDO;
-constexpr char kRedo[] = WEBKIT_EDITING_COMMAND_REDO;
-constexpr char kCut[] = WEBKIT_EDITING_COMMAND_CUT;
-constexpr char kCopy[] = WEBKIT_EDITING_COMMAND_COPY;
-constexpr char kPaste[] = WEBKIT_EDITING_COMMAND_PASTE;
-constexpr char kSelectAll[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
-
-// A menu command for the page (page_command.hpp), dispatched from the
-// shell's script world into the application's document.
-template <kellenglanz::page_command::Command Command>
-void pageCommand(GtkMenuItem*, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  const gchar* uri = webkit_web_view_get_uri(state->view);
-  const auto script = kellenglanz::page_command::script(Command, uri ? uri : "", state->setup.appOrigin);
-  if (!script) return;
-  webkit_web_view_evaluate_javascript(state->view, script->c_str(), -1, state->setup.scriptWorld.c_str(), nullptr,
-                                      nullptr, nullptr, nullptr);
-}
-
-void toggleFullScreen(GtkMenuItem*, gpointer data) {
-  auto* state = static_cast<State*>(data);
-  if (state->fullscreen) gtk_window_unfullscreen(GTK_WINDOW(state->window));
-  else gtk_window_fullscreen(GTK_WINDOW(state->window));
-}
-
-void minimize(GtkMenuItem*, gpointer data) { gtk_window_iconify(GTK_WINDOW(static_cast<State*>(data)->window)); }
-
-void zoom(GtkMenuItem*, gpointer data) {
-  GtkWindow* window = GTK_WINDOW(static_cast<State*>(data)->window);
-  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-  else gtk_window_maximize(window);
-}
-
-GtkWidget* addMenu(GtkWidget* bar, const char* label) {
-  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
-  GtkWidget* menu = gtk_menu_new();
-  gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
-  gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
-  return menu;
-}
-
-void addItem(GtkWidget* menu, const char* label, GCallback action, State* state, GtkAccelGroup* accel = nullptr,
-             guint key = 0, GdkModifierType mods = static_cast<GdkModifierType>(0)) {
-  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
-  g_signal_connect(item, "activate", action, state);
-  if (accel && key) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-}
-
-void addSeparator(GtkWidget* menu) { gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new()); }
-
-// The standard menu bar with the platform's usual accelerators, in the
-// interface's language.
-GtkWidget* buildMenuBar(State* state, GtkAccelGroup* accel) {
-  const auto ctrl = GDK_CONTROL_MASK;
-  const auto shiftCtrl = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  const auto none = static_cast<GdkModifierType>(0);
-  GtkWidget* bar = gtk_menu_bar_new();
-
-  const std::string appLabel = "_" + state->setup.productName;
-  GtkWidget* app = addMenu(bar, appLabel.c_str());
-  const std::string about = "Über _" + state->setup.productName;
-  addItem(app, about.c_str(), G_CALLBACK(showAbout), state);
-  addSeparator(app);
-  addItem(app, "_Beenden", G_CALLBACK(closeWindow), state, accel, GDK_KEY_q, ctrl);
-
-  using kellenglanz::page_command::Command;
-  GtkWidget* file = addMenu(bar, "_Datei");
-  addItem(file, "_Neues Rezept", G_CALLBACK(pageCommand<Command::NewRecipe>), state, accel, GDK_KEY_n, ctrl);
-  addItem(file, "_Drucken…", G_CALLBACK(pageCommand<Command::Print>), state, accel, GDK_KEY_p, ctrl);
-  addSeparator(file);
-  addItem(file, "Fenster _schließen", G_CALLBACK(closeWindow), state, accel, GDK_KEY_w, ctrl);
-
-  GtkWidget* edit = addMenu(bar, "_Bearbeiten");
-  addItem(edit, "_Rückgängig", G_CALLBACK(editCommand<kUndo>), state, accel, GDK_KEY_z, ctrl);
-  addItem(edit, "_Wiederholen", G_CALLBACK(editCommand<kRedo>), state, accel, GDK_KEY_z, shiftCtrl);
-  addSeparator(edit);
-  addItem(edit, "_Ausschneiden", G_CALLBACK(editCommand<kCut>), state, accel, GDK_KEY_x, ctrl);
-  addItem(edit, "_Kopieren", G_CALLBACK(editCommand<kCopy>), state, accel, GDK_KEY_c, ctrl);
-  addItem(edit, "_Einfügen", G_CALLBACK(editCommand<kPaste>), state, accel, GDK_KEY_v, ctrl);
-  addItem(edit, "Alles a_uswählen", G_CALLBACK(editCommand<kSelectAll>), state, accel, GDK_KEY_a, ctrl);
-
-  GtkWidget* view = addMenu(bar, "_Ansicht");
-  addItem(view, "_Vollbild", G_CALLBACK(toggleFullScreen), state, accel, GDK_KEY_F11, none);
-
-  GtkWidget* window = addMenu(bar, "_Fenster");
-  addItem(window, "_Minimieren", G_CALLBACK(minimize), state);
-  addItem(window, "Ma_ximieren", G_CALLBACK(zoom), state);
-  addSeparator(window);
-  addItem(window, "Fenster _schließen", G_CALLBACK(closeWindow), state);
-
-  GtkWidget* help = addMenu(bar, "_Hilfe");
-  addItem(help, "_Info", G_CALLBACK(pageCommand<Command::Info>), state);
-  return bar;
 }
 
 class GtkApplication final : public Application {
@@ -623,8 +328,7 @@ BuildResult createApplication(const AppSetup& setup) {
   // The shell's scripts run in their own script world and only in the
   // application's documents.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string appDocuments = setup.appOrigin + "/*";
-  const gchar* const allowList[] = {appDocuments.c_str(), nullptr};
+  const gchar* const allowList[] = {setup.appDocuments.c_str(), nullptr};
   for (const auto& source : setup.documentStartScripts) {
     WebKitUserScript* script = webkit_user_script_new_for_world(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -632,16 +336,7 @@ BuildResult createApplication(const AppSetup& setup) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
-  // Printing is offered to the application's own documents only.
-  WebKitUserScript* printScript =
-      webkit_user_script_new(std::string(kPrintScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
-  webkit_user_content_manager_add_script(content, printScript);
-  webkit_user_script_unref(printScript);
-  const std::string printSignal = "script-message-received::" + std::string(kPrintChannel);
-  g_signal_connect(content, printSignal.c_str(), G_CALLBACK(onPrintMessage), s);
-  if (!webkit_user_content_manager_register_script_message_handler(content, std::string(kPrintChannel).c_str()))
-    return {nullptr, "cannot register the message channel " + std::string(kPrintChannel)};
+  if (auto problem = gtk::addPrintChannel(content, allowList, s)) return {nullptr, *problem};
   const std::string signal = "script-message-received::" + setup.messageChannel;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), s);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(content, setup.messageChannel.c_str(),
@@ -661,7 +356,7 @@ BuildResult createApplication(const AppSetup& setup) {
   g_signal_connect(s->view, "create", G_CALLBACK(onCreateWebView), s);
   g_signal_connect(s->view, "close", G_CALLBACK(onWebViewClose), s);
   g_signal_connect(s->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), s);
-  g_signal_connect(s->view, "print", G_CALLBACK(onPrint), s);
+  g_signal_connect(s->view, "print", G_CALLBACK(gtk::onPrint), s);
   g_signal_connect(s->view, "load-changed", G_CALLBACK(onLoadChanged), s);
   g_signal_connect(s->view, "decide-policy", G_CALLBACK(onDecidePolicy), s);
   g_signal_connect(s->view, "permission-request", G_CALLBACK(onPermissionRequest), s);
@@ -691,7 +386,7 @@ BuildResult createApplication(const AppSetup& setup) {
   GtkAccelGroup* accel = gtk_accel_group_new();
   gtk_window_add_accel_group(window, accel);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), buildMenuBar(s, accel), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), gtk::buildMenuBar(s, accel), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(s->view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(s->window), box);
   g_object_unref(accel);

@@ -5,8 +5,8 @@ import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
 import { AuthCard } from "./AuthCard";
-import { AuthErrorTexts } from "./AuthErrorTexts";
-import { isStrongPassword } from "./isStrongPassword";
+import { AuthErrorTexts } from "./auth-error-texts";
+import { isStrongPassword } from "./is-strong-password";
 import { LabeledField, useTextFields } from "./LabeledField";
 
 type Refusal = { code?: unknown; status?: unknown; message?: unknown };

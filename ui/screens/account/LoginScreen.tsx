@@ -5,7 +5,7 @@ import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { AuthCard } from "./AuthCard";
-import { authErrorText } from "./AuthErrorTexts";
+import { authErrorText } from "./auth-error-texts";
 import { LabeledField, useTextFields } from "./LabeledField";
 
 /** Sign-in with e-mail and password; a signed-in member is sent on to the start. */

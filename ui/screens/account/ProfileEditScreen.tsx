@@ -20,7 +20,7 @@ import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, type ProfileChanges } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { FieldRow, LabeledField } from "./LabeledField";
-import { useMorventFamiliesLoader } from "./MorventFamiliesLoader";
+import { useMorventFamiliesLoader } from "./morvent-families-loader";
 import { MorventFamilyPicker } from "./MorventFamilyPicker";
 import { ProfileCard } from "./ProfileCard";
 

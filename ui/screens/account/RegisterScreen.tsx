@@ -5,10 +5,10 @@ import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
 import { AuthCard } from "./AuthCard";
-import { authErrorText } from "./AuthErrorTexts";
-import { isStrongPassword } from "./isStrongPassword";
+import { authErrorText } from "./auth-error-texts";
+import { isStrongPassword } from "./is-strong-password";
 import { FieldRow, LabeledField, useTextFields } from "./LabeledField";
-import { useMorventFamiliesLoader } from "./MorventFamiliesLoader";
+import { useMorventFamiliesLoader } from "./morvent-families-loader";
 import { MorventFamilyPicker } from "./MorventFamilyPicker";
 
 type Registration = { displayName: string; password: string; confirmPassword: string };

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { BackendError } from "@ui/backend/errors";
 import type { TextKey } from "@ui/texts";
-import { authErrorText } from "./AuthErrorTexts";
+import { authErrorText } from "./auth-error-texts";
 import { passwordChangeProblem } from "./ChangePasswordScreen";
-import { isStrongPassword } from "./isStrongPassword";
+import { isStrongPassword } from "./is-strong-password";
 import { avatarChange } from "./ProfileEditScreen";
 import { registrationProblem } from "./RegisterScreen";
 

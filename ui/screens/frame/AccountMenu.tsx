@@ -5,13 +5,13 @@ import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from "@ui/ele
 import { useTakeFocus } from "@ui/elements/deferred";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
-import { lazyComponent } from "@ui/screens/lazyComponent";
+import { lazyComponent } from "@ui/screens/lazy-component";
 import { refusedOffline } from "@ui/screens/offline";
 
 // The question before an account deletion (and the notification library it
 // reports a failure with) is loaded when the member first asks for it.
 const DeleteAccountDialog = lazyComponent(() =>
-  import("@ui/screens/account/DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
+  import("./DeleteAccountDialog").then((m) => m.DeleteAccountDialog),
 );
 
 export type AccountMenuProps = {

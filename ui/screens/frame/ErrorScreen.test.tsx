@@ -11,15 +11,12 @@ vi.mock("@ui/backend/instance", async () => {
 
 // The info screen stands in for any screen that fails while it is drawn.
 const failure = vi.hoisted(() => ({ on: false }));
-vi.mock("@ui/screens/info/InfoScreen", async () => {
-  const { ScreenPlaceholder } = await import("@ui/screens/ScreenPlaceholder");
-  return {
-    InfoScreen() {
-      if (failure.on) throw new Error("broken screen");
-      return <ScreenPlaceholder route="/info" />;
-    },
-  };
-});
+vi.mock("@ui/screens/info/InfoScreen", () => ({
+  InfoScreen() {
+    if (failure.on) throw new Error("broken screen");
+    return <div data-route="/info" />;
+  },
+}));
 
 beforeEach(() => {
   setStore({ signedIn: true });

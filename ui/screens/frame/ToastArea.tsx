@@ -1,6 +1,6 @@
 import { Suspense } from "react";
 import { toastIcons } from "@ui/theme/toast-icons";
-import { lazyComponent } from "@ui/screens/lazyComponent";
+import { lazyComponent } from "@ui/screens/lazy-component";
 
 // The notification library is not needed to draw the first screen; only the
 // screens that raise notifications, and this area, load it.

@@ -5,16 +5,16 @@ import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
 import { Button, Card, Checkbox, NumberStepper } from "@ui/elements";
 import {
-  onReconnect,
   useConnectionStore,
   usePlanStore,
+  useReadOnReconnect,
   useRecipePhoto,
   type PlanEntry,
   type PlanLoad,
   type RecipeWithRows,
   type UnavailablePlanned,
 } from "@ui/state";
-import { RecipeContent } from "@ui/screens/recipes/RecipeContent";
+import { RecipeContent } from "@ui/recipe/RecipeContent";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { shoppingList, shoppingListText, type ShoppingGroup, type ShoppingLine } from "./shopping-list";
@@ -69,7 +69,7 @@ export function PlanScreen() {
   // A quiet attempt keeps what is shown until its answer is in, and keeps it when it fails.
   const [attempt, setAttempt] = useState({ count: 0, quiet: false });
 
-  useEffect(() => onReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true }))), []);
+  useReadOnReconnect(useConnectionStore, () => setAttempt((a) => ({ count: a.count + 1, quiet: true })), []);
 
   useEffect(() => {
     // An answer for a screen that has closed, or been asked again, is dropped.

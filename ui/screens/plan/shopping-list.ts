@@ -4,7 +4,7 @@
 // amounts are added when their units are the same or convertible (g with kg,
 // ml with l), and the sum is written with the detail's conversion tables.
 import type { Ingredient } from "@ui/backend/records";
-import { formatAmount, readableUnit, scaleAmount } from "@ui/screens/recipes/amounts";
+import { formatAmount, readableUnit, scaleAmount } from "@ui/recipe/amounts";
 
 /** One planned recipe as the list needs it. */
 export interface PlannedIngredients {

@@ -3,6 +3,7 @@
 // answer, or the online signal, turns it online again. While offline it asks
 // the service every few seconds whether it answers again, since a service
 // coming back sends no signal of its own.
+import { useEffect, type DependencyList } from "react";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 
 /** How often an unreachable service is asked again. */
@@ -80,6 +81,28 @@ export function onReconnect(connection: ConnectionState, listener: () => void): 
   return connection.subscribe((state, previous) => {
     if (state.online && !previous.online) listener();
   });
+}
+
+/**
+ * The screens' way to read again when the connection comes back: while the
+ * component is shown, `read` is called at each return of the connection.
+ * `current` turns false once `deps` change or the component goes, so an
+ * answer that arrives after that can be dropped.
+ */
+export function useReadOnReconnect(
+  connection: ConnectionState,
+  read: (current: () => boolean) => void,
+  deps: DependencyList,
+): void {
+  useEffect(() => {
+    let open = true;
+    const stop = onReconnect(connection, () => read(() => open));
+    return () => {
+      open = false;
+      stop();
+    };
+    // `read` is drawn anew each time; `deps` say when it reads something else.
+  }, [connection, ...deps]);
 }
 
 /** Follows the web view's own network signals; returns the function that stops it. */

@@ -4,6 +4,7 @@
 // refuses), the cooking plan's recipes read from the copy without losing
 // the ones it lacks, every write refused offline without a request, and the
 // session kept when its renewal finds no network.
+import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BackendError } from "@ui/backend/errors";
 import type { RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
@@ -16,7 +17,9 @@ import { createSessionStore, INITIALIZE_FALLBACK_MS } from "../session";
 import {
   createFakeClient, deferred, detailRow as rowWithIngredients, listEntry, member, refusal, sessionOf, settle, type FakeClient,
 } from "../testing";
-import { createConnectionStore, followNetworkSignals, onReconnect, type ConnectionStoreHook, type ProbeTimers } from "./connection";
+import {
+  createConnectionStore, followNetworkSignals, onReconnect, useReadOnReconnect, type ConnectionStoreHook, type ProbeTimers,
+} from "./connection";
 import { createOfflineCopy, type OfflineCopy } from "./copy";
 import { attempt, OfflineRefusal, type OfflineSupport } from "./reads";
 import { memoryCopyStorage } from "./storage";
@@ -81,6 +84,29 @@ describe("the connection state", () => {
     stop();
     target.dispatchEvent(new Event("offline"));
     expect(connection.getState().online).toBe(true);
+  });
+
+  it("reads again on a shown screen at each return, with the latest values, and drops what it asked for before they changed", () => {
+    const connection = createConnectionStore({ probe: async () => false, timers: manualTimers() });
+    const asked: { id: string; current: () => boolean }[] = [];
+    const screen = renderHook(({ id }) => useReadOnReconnect(connection, (current) => asked.push({ id, current }), [id]), {
+      initialProps: { id: "r1" },
+    });
+    const lostAndBack = () => {
+      connection.getState().unreachable();
+      connection.getState().reachable();
+    };
+    expect(asked).toEqual([]);
+    lostAndBack();
+    expect(asked.map((a) => [a.id, a.current()])).toEqual([["r1", true]]);
+
+    screen.rerender({ id: "r2" });
+    lostAndBack();
+    expect(asked.map((a) => [a.id, a.current()])).toEqual([["r1", false], ["r2", true]]);
+
+    screen.unmount();
+    lostAndBack();
+    expect(asked.map((a) => [a.id, a.current()])).toEqual([["r1", false], ["r2", false]]);
   });
 
   it("gives up a read still waiting when the connection is lost, and sends none while offline", async () => {

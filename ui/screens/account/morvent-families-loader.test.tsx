@@ -1,7 +1,7 @@
 import { renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { createTestClient, type RecordedRequest } from "@ui/backend/testing";
-import { loadMorventFamilies, useMorventFamiliesLoader } from "./MorventFamiliesLoader";
+import { loadMorventFamilies, useMorventFamiliesLoader } from "./morvent-families-loader";
 
 const families = (count: number) =>
   Array.from({ length: count }, (_, i) => ({ id: `f${i}`, name: `Familie ${String(i).padStart(4, "0")}` }));

@@ -3,7 +3,7 @@ import { ChevronLeftIcon, ChevronRightIcon, MoreHorizontalIcon } from "lucide-re
 import { Button } from "@ui/elements";
 import { cn } from "@ui/theme/cn";
 import { t } from "@ui/texts";
-import { pageNumbers } from "./pageNumbers";
+import { pageNumbers } from "./page-numbers";
 
 export type PageNavigatorProps = {
   pages: number;

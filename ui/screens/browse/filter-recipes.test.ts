@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterRecipes, type RecipeSort } from "./filterRecipes";
+import { filterRecipes, type RecipeSort } from "./filter-recipes";
 import { listEntry } from "@ui/state/testing";
 
 const SOUP = { id: "c-soup", name: "Suppen" };

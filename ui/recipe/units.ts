@@ -1,6 +1,8 @@
 import type { DropdownOption } from "@ui/elements";
-import { NO_UNIT } from "@ui/state";
 import { t, type TextKey } from "@ui/texts";
+
+/** The editor's value for "no unit". */
+export const NO_UNIT = "__none__";
 
 /** A unit of the ingredient rows: the code that is stored and the key of its label. */
 export interface UnitOption {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pageCount, pageNumbers } from "./pageNumbers";
+import { pageCount, pageNumbers } from "./page-numbers";
 
 const shown = (pages: number, current: number) => pageNumbers(pages, current).map((item) => (item === "ellipsis" ? "…" : item)).join(" ");
 

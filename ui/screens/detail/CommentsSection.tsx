@@ -2,7 +2,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { SendIcon, Trash2Icon } from "lucide-react";
 import type { CommentWithAuthor, Id } from "@ui/backend/records";
 import { Button, ConfirmDialog, MemberAvatar, TextField } from "@ui/elements";
-import { formatRelativeTime, onReconnect, useCommentStore, useConnectionStore, useSessionStore } from "@ui/state";
+import { formatRelativeTime, useCommentStore, useConnectionStore, useReadOnReconnect, useSessionStore } from "@ui/state";
 import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
 
@@ -22,11 +22,13 @@ export function CommentsSection({ recipeId }: { recipeId: Id }) {
 
   useEffect(() => {
     useCommentStore.getState().fetchComments(recipeId).catch(() => {});
-    // Back online: read again, without the loading text.
-    return onReconnect(useConnectionStore, () => {
-      useCommentStore.getState().fetchComments(recipeId, { quiet: true }).catch(() => {});
-    });
   }, [recipeId]);
+  // Back online: read again, without the loading text.
+  useReadOnReconnect(
+    useConnectionStore,
+    () => useCommentStore.getState().fetchComments(recipeId, { quiet: true }).catch(() => {}),
+    [recipeId],
+  );
 
   // The store holds the comments asked for last; after a failed load those
   // may still be another recipe's, which do not belong here.

@@ -1,7 +1,8 @@
 // The recipe editor's form: its empty start, the values of a loaded recipe,
 // and the checks that turn it into what the recipe store saves.
 import type { Id } from "@ui/backend/records";
-import { parseAmount, type FullRecipe, type IngredientRow, type RecipeFormValues, type StepRow } from "@ui/state";
+import { parseAmount } from "@ui/recipe/editor-rows";
+import type { FullRecipe, IngredientRow, RecipeFormValues, StepRow } from "@ui/state";
 import type { TextKey } from "@ui/texts";
 
 /** A row of the form; `key` tells rows apart while they are added and removed. */

@@ -1,9 +1,9 @@
 import type { ReactNode } from "react";
 import { Separator } from "@ui/elements";
-import type { RecipeWithRows } from "@ui/state";
+import type { RecipeWithRows } from "./forms";
 import { t } from "@ui/texts";
 import { IngredientList } from "./IngredientList";
-import { RecipeTitleBlock } from "./RecipeOverview";
+import { RecipeTitleBlock } from "./RecipeTitleBlock";
 
 export type RecipeContentProps = {
   recipe: RecipeWithRows;

@@ -2,7 +2,7 @@ import { DropdownSelect, TextField } from "@ui/elements";
 import type { IngredientRow as IngredientRowValues } from "@ui/state";
 import { t } from "@ui/texts";
 import { RemoveRowButton } from "./RemoveRowButton";
-import { unitChoices } from "./units";
+import { unitChoices } from "@ui/recipe/units";
 
 export type IngredientRowProps = {
   row: IngredientRowValues;

@@ -2,15 +2,15 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
 import { ArrowLeftIcon, HeartIcon, PencilIcon, PrinterIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
-import { AddToPlanButton, plannedServings } from "@ui/screens/plan/AddToPlanButton";
-import { onReconnect, useConnectionStore, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
+import { AddToPlanButton, plannedServings } from "./AddToPlanButton";
+import { useConnectionStore, useReadOnReconnect, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { refusedOffline } from "@ui/screens/offline";
 import { CommentsSection } from "./CommentsSection";
-import { RecipeContent } from "./RecipeContent";
-import { RecipePhoto } from "./RecipeOverview";
-import { useFavoriteToggle } from "./useFavoriteToggle";
+import { RecipeContent } from "@ui/recipe/RecipeContent";
+import { RecipePhoto } from "./RecipePhoto";
+import { useFavoriteToggle } from "./use-favorite-toggle";
 
 const ROUTE = "/recipes/:id";
 
@@ -56,24 +56,27 @@ export function RecipeDetailScreen() {
         }
         setLoading(false);
       });
-    // Back online: the recipe is read again quietly; the servings chosen stay.
-    const stop = onReconnect(useConnectionStore, () => {
+    return () => {
+      current = false;
+    };
+  }, [id, noteLoaded]);
+  // Back online: the recipe is read again quietly; the servings chosen stay.
+  useReadOnReconnect(
+    useConnectionStore,
+    (current) => {
       void useRecipeStore
         .getState()
         .fetchRecipe(id)
         .then((loaded) => {
-          if (!current || !loaded) return;
+          if (!current() || !loaded) return;
           if (!shown.current) setServings(plannedServings(loaded.id) ?? loaded.servings);
           setRecipe(loaded);
           setLoading(false);
           if (useSessionStore.getState().user) noteLoaded(loaded);
         });
-    });
-    return () => {
-      current = false;
-      stop();
-    };
-  }, [id, noteLoaded]);
+    },
+    [id, noteLoaded],
+  );
 
   if (loading || !recipe) {
     return (

@@ -1,5 +1,8 @@
-// Linux system services: opening URLs with the default handler (GIO) and
-// the log (GLib).
+// Opening a link outside the app on Linux: the URL goes to the default
+// handler of its scheme (the user's browser, mail program or telephony
+// handler) through GIO, asynchronously, with the user's own language (see
+// restoreOutsideLocale). The link opener (link_opener.hpp) has checked the
+// URL before it arrives here; a failure is logged and nothing else.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -10,8 +13,6 @@
 
 namespace kellenglanz::platform {
 namespace {
-
-constexpr const char* kLogDomain = "kellenglanz";
 
 void onLaunched(GObject*, GAsyncResult* result, gpointer data) {
   gchar* url = static_cast<gchar*>(data);
@@ -31,17 +32,6 @@ void openWithDefaultHandler(const std::string& url) {
   if (context) restoreOutsideLocale(context);
   g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, onLaunched, g_strdup(url.c_str()));
   if (context) g_object_unref(context);
-}
-
-void writeLog(LogLevel level, std::string_view line) {
-  GLogLevelFlags flags = G_LOG_LEVEL_DEBUG;
-  switch (level) {
-    case LogLevel::Debug: flags = G_LOG_LEVEL_DEBUG; break;
-    case LogLevel::Info: flags = G_LOG_LEVEL_INFO; break;
-    case LogLevel::Warning: flags = G_LOG_LEVEL_WARNING; break;
-    case LogLevel::Error: flags = G_LOG_LEVEL_CRITICAL; break;
-  }
-  g_log(kLogDomain, flags, "%.*s", static_cast<int>(line.size()), line.data());
 }
 
 }  // namespace kellenglanz::platform

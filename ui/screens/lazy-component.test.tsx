@@ -3,7 +3,7 @@ import { act, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SCREEN_LOADING_DELAY, ScreenArea } from "./frame/ScreenArea";
-import { lazyComponent } from "./lazyComponent";
+import { lazyComponent } from "./lazy-component";
 
 /** A module load that the test finishes (or fails) when it wants. */
 function deferredModule(text: string) {

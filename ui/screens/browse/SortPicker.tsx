@@ -1,7 +1,7 @@
 import { memo } from "react";
 import { DropdownSelect } from "@ui/elements";
 import { t } from "@ui/texts";
-import type { RecipeSort } from "./filterRecipes";
+import type { RecipeSort } from "./filter-recipes";
 
 const SORTS: readonly { value: RecipeSort; label: string }[] = [
   { value: "newest", label: t("components.sortPicker.newest") },
