@@ -10,7 +10,7 @@ import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { toIngredientInputs, toStepInputs } from "@ui/recipe/editor-rows";
 import { toRecipeSummary, withRowsInOrder, type FullRecipe, type RecipeFormValues, type RecipeSummary } from "@ui/recipe/forms";
-import { recipeImageBasePath } from "@ui/recipe/photo-paths";
+import { cardPath, photoWithCard, recipeImageBasePath } from "@ui/recipe/photo-paths";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, noConnection, refuseOffline, type OfflineSupport } from "./offline";
@@ -80,9 +80,9 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       return user;
     }
 
-    /** Removes a photo; never raises, hands back what went wrong. */
+    /** Removes a photo and its card variant; never raises, hands back what went wrong. */
     function removeImage(path: string): Promise<unknown> {
-      return failureOf(() => client.storage.from(RECIPE_IMAGES_BUCKET).remove([path]));
+      return failureOf(() => client.storage.from(RECIPE_IMAGES_BUCKET).remove(photoWithCard(path)));
     }
 
     /** The replaced photo goes in the background; a failure is only noted in the console. */
@@ -231,7 +231,18 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       async uploadImage(file) {
         const user = signedInUser();
         refuseOffline(offline);
-        return uploadImageFile(file, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
+        // Turned, scaled and encoded as the editor began when the file was
+        // chosen; a file that is no picture fails here, before anything is written.
+        const { preparePhoto } = await import("@ui/recipe/photo-canvas");
+        const { photo, card } = await preparePhoto(file, "recipe");
+        const path = await uploadImageFile(photo, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
+        if (card) {
+          // Without its card variant a photo is still shown (cards fall back to it).
+          const cardFile = new File([card], cardPath(path).slice(path.lastIndexOf("/") + 1), { type: "image/webp" });
+          const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).upload(cardPath(path), cardFile, { upsert: false, contentType: "image/webp" });
+          if (error) console.warn("Failed to upload the photo's card variant:", error.message);
+        }
+        return path;
       },
 
       updateFavoritesCount(id, change) {

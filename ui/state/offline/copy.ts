@@ -11,7 +11,7 @@
 // favourite. Every failure of the storage is written to the console and
 // counts as nothing kept; the copy never raises.
 import type { Category, CommentWithAuthor, Id, ProfileWithFamily, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
-import { cardPath } from "@ui/recipe/photos";
+import { cardPath } from "@ui/recipe/photo-paths";
 import type { CopyStorage } from "./storage";
 
 export const PHOTO_BYTES_LIMIT = 200 * 1024 * 1024;

@@ -6,7 +6,7 @@
 // shows the photo itself.
 import { useEffect, useReducer, useState } from "react";
 import { publicRecipeImageUrl } from "@ui/backend/storage";
-import { cardPath } from "@ui/recipe/photos";
+import { cardPath } from "@ui/recipe/photo-paths";
 import type { OfflineCopy } from "./copy";
 import { appOffline, useConnectionStore } from "./instance";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cardPath, photoWithCard } from "./photos";
+import { cardPath, photoWithCard } from "./photo-paths";
 
 describe("card variants", () => {
   it.each([
