@@ -202,6 +202,28 @@ describe("uploadImage", () => {
 });
 
 describe("fetchRecipes", () => {
+  it("a read ahead of the screen is the one the next call waits for; the call after that reads again", async () => {
+    const answer = deferred();
+    fake.on({ kind: "select", target: "recipes" }, () => answer.promise);
+    const ahead = store.getState().fetchRecipes({ ahead: true });
+    const screen = store.getState().fetchRecipes();
+    await settle();
+    expect(fake.callsOf("select", "recipes")).toHaveLength(1);
+    answer.resolve({ data: [listRow("a")], error: null });
+    await Promise.all([ahead, screen]);
+    expect(store.getState().recipes.map((r) => r.id)).toEqual(["a"]);
+    fake.on({ kind: "select", target: "recipes" }, { data: [listRow("b"), listRow("a")], error: null });
+    await store.getState().fetchRecipes();
+    expect(fake.callsOf("select", "recipes")).toHaveLength(2);
+    expect(store.getState().recipes.map((r) => r.id)).toEqual(["b", "a"]);
+  });
+
+  it("a failed read ahead fails the call that waits for it", async () => {
+    fake.on({ kind: "select", target: "recipes" }, { data: null, error: refusal("down", 503) });
+    void store.getState().fetchRecipes({ ahead: true });
+    await expect(store.getState().fetchRecipes()).rejects.toMatchObject({ status: 503 });
+  });
+
   it("replaces the list with all recipes, newest first, each with its count", async () => {
     store.setState({ recipes: [summary("old", 1)] });
     const answer = deferred();
