@@ -131,7 +131,7 @@ that made it. Then it applies in order, each only once: the platform
 stand-in (emulator/platform/platform.sql), every file of
 supabase/migrations in name order (tracked in
 supabase_migrations.schema_migrations) and supabase/seed.sql. Demo pictures are generated for seeded objects without
-bytes. SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
+bytes (card variants, <stem>.card.webp, as WebP). SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
 
 Options:
   --data DIR               data folder: database cluster, generated keys, logs (required)
