@@ -1,6 +1,6 @@
 // Preparing a chosen picture in the web view: decoded and turned by its
 // orientation, drawn at its stored size and encoded, and for a recipe photo
-// its card variant beside it. The rules are in photos.ts.
+// its card variant beside it. The rules are in photo-sizes.ts.
 import {
   CARD_BYTES,
   CARD_QUALITIES,

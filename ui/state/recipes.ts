@@ -49,8 +49,8 @@ export interface RecipeStore {
    * copy. While the list is still empty (the start), the copy's list is shown
    * as soon as it is read, and the answer replaces it; `isLoading` ends then.
    * A quiet read leaves `isLoading` alone. A read `ahead` (started with the
-   * program, before the screen asks) is the one the next call waits for,
-   * instead of a second request.
+   * program, before the screen asks) is the one the next call that is not
+   * quiet waits for, instead of a second request.
    */
   fetchRecipes(options?: { quiet?: boolean; ahead?: boolean }): Promise<void>;
   /** One recipe with all its rows, or null when it can't be loaded. Never raises; changes no field. */
@@ -104,7 +104,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       isSubmitting: false,
 
       fetchRecipes(options = {}) {
-        if (!options.ahead && readAhead) {
+        if (!options.ahead && !options.quiet && readAhead) {
           const joined = readAhead;
           readAhead = null;
           return joined;
