@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "connection.hpp"
+#include "http/connection.hpp"
 
 namespace {
 

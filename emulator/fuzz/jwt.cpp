@@ -14,8 +14,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "context.hpp"
-#include "jwt.hpp"
+#include "auth/jwt.hpp"
+#include "backend.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "multipart.hpp"
-#include "storage_api.hpp"
+#include "storage/multipart.hpp"
+#include "storage/storage_api.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

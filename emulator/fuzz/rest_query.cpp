@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "connection.hpp"
-#include "planner.hpp"
-#include "query_parser.hpp"
-#include "sql_render.hpp"
+#include "http/form_decoding.hpp"
+#include "rest/planner.hpp"
+#include "rest/query_parser.hpp"
+#include "rest/sql_render.hpp"
 
 using namespace kg::rest;
 

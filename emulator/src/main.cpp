@@ -10,12 +10,14 @@
 #include <mutex>
 #include <thread>
 
-#include "cluster.hpp"
-#include "context.hpp"
-#include "log.hpp"
-#include "options.hpp"
-#include "secrets.hpp"
-#include "server.hpp"
+#include "backend.hpp"
+#include "common/log.hpp"
+#include "common/options.hpp"
+#include "common/secrets.hpp"
+#include "db/api_roles.hpp"
+#include "db/cluster.hpp"
+#include "db/migrations.hpp"
+#include "http/server.hpp"
 
 namespace fs = std::filesystem;
 
@@ -103,13 +105,13 @@ int main(int argc, char** argv) {
     fs::create_directories(keysDir);
     chmod(keysDir.c_str(), 0700);
 
-    kg::Context ctx;
-    ctx.options = opt;
-    ctx.serviceKey = kg::secrets::loadOrCreate(keysDir / "service_key",
-                                               "sb_secret_" + kg::secrets::randomToken(32));
-    ctx.jwtSecret = kg::secrets::loadOrCreate(keysDir / "jwt_secret", kg::secrets::randomToken(64));
+    kg::Backend backend;
+    backend.options = opt;
+    backend.serviceKey = kg::secrets::loadOrCreate(keysDir / "service_key",
+                                                   "sb_secret_" + kg::secrets::randomToken(32));
+    backend.jwtSecret = kg::secrets::loadOrCreate(keysDir / "jwt_secret", kg::secrets::randomToken(64));
     std::string host = opt.host.find(':') != std::string::npos ? "[" + opt.host + "]" : opt.host;
-    ctx.issuer = "http://" + host + ":" + std::to_string(opt.port) + "/auth/v1";
+    backend.issuer = "http://" + host + ":" + std::to_string(opt.port) + "/auth/v1";
     if (stop.requested()) return stopped(0);
 
     kg::pg::Target server;
@@ -126,14 +128,14 @@ int main(int argc, char** argv) {
       kg::pg::Connection setup(server);
       kg::applySchema(setup, projectDir);
       logins = kg::prepareApiLogins(setup, server, keysDir);
-      ctx.loadSchema(setup);
+      backend.loadSchema(setup);
     }
-    ctx.restPool = std::make_unique<kg::pg::Pool>(logins.rest, 16);
-    ctx.authPool = std::make_unique<kg::pg::Pool>(logins.auth, 8);
-    ctx.storagePool = std::make_unique<kg::pg::Pool>(logins.storage, 8);
+    backend.restPool = std::make_unique<kg::pg::Pool>(logins.rest, 16);
+    backend.authPool = std::make_unique<kg::pg::Pool>(logins.auth, 8);
+    backend.storagePool = std::make_unique<kg::pg::Pool>(logins.storage, 8);
     if (stop.requested()) return stopped(0);
 
-    kg::HttpServer http(ctx);
+    kg::HttpServer http(backend);
     if (!http.bind(opt.host, opt.port)) {
       kg::logLine("emulator: cannot listen on " + host + ":" + std::to_string(opt.port) +
                   " (address in use or not available)");
@@ -152,9 +154,9 @@ int main(int argc, char** argv) {
     }
     stop.attach(nullptr);
     kg::logLine("emulator: HTTP stopped; stopping the database");
-    ctx.restPool.reset();
-    ctx.authPool.reset();
-    ctx.storagePool.reset();
+    backend.restPool.reset();
+    backend.authPool.reset();
+    backend.storagePool.reset();
     if (cluster) cluster->stop();
     if (databaseLost) {
       kg::logLine("emulator: stopped, the database server could not be kept running");

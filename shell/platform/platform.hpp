@@ -105,7 +105,7 @@ struct AppSetup {
   std::vector<std::string> documentStartScripts;
   // Name of that script world, and of the page-to-shell channel in it:
   // window.webkit.messageHandlers.<channel>, which the page's own scripts do
-  // not see. A message is an object {origin, body}: `origin` is the sending
+  // not see (both from page_channels.hpp). A message is an object {origin, body}: `origin` is the sending
   // document's own origin as the shell's script there reads it, `body` a
   // text.
   std::string scriptWorld;
@@ -116,11 +116,13 @@ struct AppSetup {
   std::function<Response(const std::string& url)> serve;
   // One message from the page (its body text) and the origin of the frame
   // that sent it; called on the main thread. Where the platform reports the
-  // frame's security origin itself, that is what is passed.
+  // frame's security origin itself, that is what is passed. runShell hands
+  // it to the link opener.
   std::function<void(const std::string& message, const std::string& senderOrigin)> onMessage;
 
   // Decisions the web view asks for, all on the main thread. A navigation
-  // that is not allowed is not made (OpenOutside has already been handed on).
+  // that is not allowed is not made (OpenOutside has already been handed on
+  // to the link opener).
   std::function<NavigationDecision(const NavigationRequest&)> decideNavigation;
   // Whether a document's answer is shown; otherwise it is dropped (never
   // saved as a download).
@@ -169,7 +171,8 @@ struct BuildResult {
 BuildResult createApplication(const AppSetup& setup);
 
 // Opens a URL with the system's default handler for its scheme, off the
-// user-interface path. Failures are logged.
+// user-interface path (gtk_links.cpp, cocoa_links.mm). Failures are logged.
+// Only the link opener calls it, through PlatformHooks::openUrl.
 void openWithDefaultHandler(const std::string& url);
 
 // Writes one log line to the platform's log.

@@ -62,7 +62,7 @@ using kellenglanz::platform::cocoa::utf8;
 
 @end
 
-// The page-to-shell channel.
+// The page-to-shell channel: the link opener's (AppSetup::onMessage).
 @interface KGMessageHandler : NSObject <WKScriptMessageHandler>
 - (instancetype)initWithSetup:(const AppSetup*)setup;
 @end

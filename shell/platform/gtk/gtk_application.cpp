@@ -61,11 +61,11 @@ std::string stringProperty(JSCValue* object, const char* name) {
   return out;
 }
 
-// The channel exists only in the shell's own script world, whose script runs
-// only in documents of the application: the page's scripts cannot post to
-// it. That script sends its own document's origin with each message, so a
-// message is judged by the frame that sent it, not by the address the view
-// is showing or loading.
+// The link opener's channel (AppSetup::onMessage). It exists only in the
+// shell's own script world, whose script runs only in documents of the
+// application: the page's scripts cannot post to it. That script sends its
+// own document's origin with each message, so a message is judged by the
+// frame that sent it, not by the address the view is showing or loading.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<State*>(data);

@@ -1,0 +1,36 @@
+#include "common/json_input.hpp"
+
+namespace kg {
+
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > limit) return true;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+nlohmann::json parseInput(std::string_view text) {
+  if (nestsDeeperThan(text, kMaxInputDepth)) throw InputTooDeep();
+  return nlohmann::json::parse(text);
+}
+
+}  // namespace kg
