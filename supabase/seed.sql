@@ -6,8 +6,9 @@
 -- into a hosted project that real members use.
 --
 -- Photos: every recipe with a photo gets a row in storage.objects, bucket
--- "recipe-images", named <author id>/demo-<n>.png. The file contents are not
--- part of the seed; the local emulator draws a picture for each such row.
+-- "recipe-images", named <author id>/demo-<n>.png, and one for its card
+-- variant <author id>/demo-<n>.card.webp. The file contents are not part of
+-- the seed; the local emulator draws a picture for each such row.
 
 -- Categories ------------------------------------------------------------------
 
@@ -362,13 +363,18 @@ from (values
 where r.id = ('d0000000-0000-4000-8000-' || lpad(m.n::text, 12, '0'))::uuid
   and r.allergens = '{}' and not r.is_vegan;
 
--- The photos' storage rows, owned by the recipe's author.
+-- The photos' storage rows, owned by the recipe's author, and beside each
+-- its card variant (<author id>/demo-<n>.card.webp).
 insert into storage.objects (bucket_id, name, owner, owner_id, metadata, created_at, updated_at)
-select 'recipe-images', r.image_path, r.author_id, r.author_id::text,
-       '{"mimetype": "image/png", "cacheControl": "max-age=3600"}'::jsonb,
+select 'recipe-images', o.name, r.author_id, r.author_id::text,
+       jsonb_build_object('mimetype', o.mimetype, 'cacheControl', 'max-age=3600'),
        r.created_at, r.created_at
 from public.recipes r
 join demo_recipe_rows d on d.id = r.id
+cross join lateral (values
+  (r.image_path, 'image/png'),
+  (regexp_replace(r.image_path, '\.[^./]*$', '') || '.card.webp', 'image/webp')
+) as o(name, mimetype)
 where r.image_path is not null
 on conflict (bucket_id, name) do nothing;
 

@@ -4,9 +4,14 @@ import "./theme/index.css";
 import { AppRoot } from "./screens/frame/AppRoot";
 import { loadEveryDeferredPart } from "./elements/deferred";
 import { preloadScreenAt } from "./screens/routes";
+import { useRecipeStore } from "./state/recipes";
 
 const root = document.getElementById("root");
 if (root) {
+  // The start page's list is asked for now, while the frame is drawn and the
+  // session restored, not once the browser has been drawn; the browser then
+  // waits for this read instead of sending its own.
+  if (location.pathname === "/") void useRecipeStore.getState().fetchRecipes({ ahead: true }).catch(() => {});
   const draw = () =>
     createRoot(root).render(
       <StrictMode>

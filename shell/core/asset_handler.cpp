@@ -66,7 +66,7 @@ std::string AssetHandler::contentType(std::string_view path, std::string_view bo
     std::string_view ext;
     std::string_view type;
   };
-  static constexpr std::array<Entry, 16> kTypes{{
+  static constexpr std::array<Entry, 17> kTypes{{
       {"html", "text/html"},        {"htm", "text/html"},
       {"js", "text/javascript"},    {"mjs", "text/javascript"},
       {"css", "text/css"},          {"png", "image/png"},
@@ -75,6 +75,7 @@ std::string AssetHandler::contentType(std::string_view path, std::string_view bo
       {"svg", "image/svg+xml"},     {"ico", "image/vnd.microsoft.icon"},
       {"json", "application/json"}, {"woff2", "font/woff2"},
       {"woff", "font/woff"},        {"txt", "text/plain"},
+      {"wasm", "application/wasm"},
   }};
   const std::string ext = lowerExtension(path);
   for (const auto& e : kTypes)

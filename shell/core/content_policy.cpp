@@ -87,8 +87,9 @@ std::string forDocument(std::string_view configured, std::span<const CspHash> gl
 std::string configuredPolicy(std::string_view backend) {
   std::string b(backend);
   // The interface sets no <base>, submits no form by navigation and is never
-  // shown inside another page's frame.
-  return "default-src 'self'; script-src 'self'; connect-src 'self' " + b + "; img-src 'self' " + b +
+  // shown inside another page's frame. WebAssembly (the WebP encoder of
+  // chosen photos, loaded from 'self') may be compiled; no text is run as script.
+  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' " + b + "; img-src 'self' " + b +
          " blob: data:; style-src 'self' 'unsafe-inline'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 

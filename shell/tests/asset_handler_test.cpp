@@ -123,7 +123,7 @@ TEST(AssetHandler, StartDocumentPolicyIsTheConfiguredOneWithTheScriptHash) {
   for (const auto& d : policy) byName[d.name] = d.sources;
   const std::map<std::string, std::vector<std::string>> expected{
       {"default-src", {"'self'"}},
-      {"script-src", {"'self'", testing::sha256Source(kScript)}},
+      {"script-src", {"'self'", "'wasm-unsafe-eval'", testing::sha256Source(kScript)}},
       {"connect-src", {"'self'", "https://*.example.co"}},
       {"img-src", {"'self'", "https://*.example.co", "blob:", "data:"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
@@ -246,6 +246,7 @@ TEST(AssetHandler, ContentTypeFromExtensionThenContent) {
       {"/s.css", "", "text/css"},
       {"/l.png", "", "image/png"},
       {"/p.webp", "", "image/webp"},
+      {"/assets/webp_enc-1a2b.wasm", "", "application/wasm"},
       {"/i.svg", "", "image/svg+xml"},
       {"/noext", "\x89PNG\r\n\x1a\nrest", "image/png"},
       {"/noext", "  <!DOCTYPE html><html>", "text/html"},

@@ -109,17 +109,25 @@ TEST(EmbeddedAssets, EveryEntryDecompressesAndTheWindowIconIsSet) {
 
   // The start document, its style sheet, the logos and the interface's
   // modules: the start document's one script and the modules that it (or a
-  // module it loads) imports by name. Nothing is left over that no one loads.
+  // module it loads) imports by name, and the WebAssembly that a module
+  // names. Nothing is left over that no one loads.
   const auto handler = realHandler();
   const std::string index = handler.handle(kOrigin + "/").body;
   const std::string entry = attribute(index, R"re(<script[^>]* src="([^"]+)")re");
   const std::string style = attribute(index, R"re(<link rel="stylesheet"[^>]* href="([^"]+)")re");
-  std::vector<std::string> others;
+  std::vector<std::string> others, wasm;
   std::map<std::string, std::string> modules;  // path -> text
   for (const auto& f : embeddedAssets().files) {
     const std::string path(f.path);
     if (path.ends_with(".js")) modules[path] = handler.handle(kOrigin + path).body;
+    else if (path.ends_with(".wasm")) wasm.push_back(path);
     else others.push_back(path);
+  }
+  for (const auto& path : wasm) {
+    EXPECT_EQ(handler.handle(kOrigin + path).header("Content-Type"), "application/wasm") << path;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_TRUE(std::any_of(modules.begin(), modules.end(), [&](const auto& m) { return m.second.find(name) != std::string::npos; }))
+        << path << " is named by no module";
   }
   std::sort(others.begin(), others.end());
   std::vector<std::string> expected{"/index.html", style};

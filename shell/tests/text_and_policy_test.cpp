@@ -86,7 +86,7 @@ TEST(ContentPolicy, HashesAreAddedWithSelf) {
 
 TEST(ContentPolicy, ConfiguredPolicyHasItsDirectives) {
   EXPECT_EQ(csp::configuredPolicy("https://*.supabase.co"),
-            "default-src 'self'; script-src 'self'; connect-src 'self' https://*.supabase.co; "
+            "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' https://*.supabase.co; "
             "img-src 'self' https://*.supabase.co blob: data:; style-src 'self' 'unsafe-inline'; "
             "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
 }

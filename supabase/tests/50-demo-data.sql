@@ -4,7 +4,7 @@
 begin;
 \ir helpers/callers.psql
 
-select plan(22);
+select plan(23);
 
 select results_eq(
   $$select u.email::text, u.raw_user_meta_data ->> 'display_name', p.display_name,
@@ -75,10 +75,20 @@ select is(
                            and o.metadata ->> 'mimetype' = 'image/png'))),
   0::bigint, 'each photo is <author>/demo-<n>.png with its storage row in recipe-images');
 select is(
+  (select count(*) from recipes r
+   where r.image_path is not null and r.author_id::text like 'a0000000-%'
+     and not exists (select from storage.objects o
+                     where o.bucket_id = 'recipe-images'
+                       and o.name = regexp_replace(r.image_path, '\.png$', '.card.webp')
+                       and o.owner = r.author_id
+                       and o.metadata ->> 'mimetype' = 'image/webp')),
+  0::bigint, 'beside each photo its card variant <author>/demo-<n>.card.webp');
+select is(
   (select count(*) from storage.objects o
    where o.bucket_id = 'recipe-images' and o.name like 'a0000000-%'
-     and not exists (select from recipes r where r.image_path = o.name)),
-  0::bigint, 'no demo photo without its recipe');
+     and not exists (select from recipes r
+                     where o.name in (r.image_path, regexp_replace(r.image_path, '\.png$', '.card.webp')))),
+  0::bigint, 'no demo photo or card variant without its recipe');
 
 select ok((select count(*) filter (where is_vegan) >= 10
               and count(*) filter (where allergens = '{}' and not is_vegan) = 0

@@ -28,6 +28,7 @@ const TYPES = {
   ".png": "image/png",
   ".svg": "image/svg+xml",
   ".json": "application/json",
+  ".wasm": "application/wasm",
 };
 const files = new Map();
 const addFolder = (folder) => {
@@ -57,7 +58,7 @@ if (!script || !files.has(script)) {
 }
 const hash = `'sha256-${createHash("sha256").update(files.get(script)).digest("base64")}'`;
 const policy =
-  `default-src 'self'; script-src 'self' ${hash}; connect-src 'self' ${backend}; ` +
+  `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${hash}; connect-src 'self' ${backend}; ` +
   `img-src 'self' ${backend} blob: data:; style-src 'self' 'unsafe-inline'`;
 
 const server = createServer((request, response) => {

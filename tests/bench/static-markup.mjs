@@ -9,6 +9,9 @@
 // this page costs beyond the one-element page is what the interface's
 // markup, style sheet and pictures cost in the engine.
 //
+// It also prints what the first page's photos cost: the bytes each one
+// downloads and the pixels it decodes to.
+//
 //   static-markup.mjs <server address> <interface folder> <output file>
 import { chromium } from "playwright-core";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -43,6 +46,34 @@ try {
     `<!doctype html><html lang="de"><head><meta charset="UTF-8"><base href="${server}/">` +
       `<title>Kellenglanz</title><style>${css}</style></head><body>${root}</body></html>`,
   );
+  await printFirstPagePhotos(page);
 } finally {
   await browser.close();
+}
+
+/** The first page's photos, each loaded now (also those below the window's edge): bytes and decoded pixels. */
+async function printFirstPagePhotos(page) {
+  const shown = () =>
+    page.evaluate(async () => {
+      const images = [...document.querySelectorAll('[data-testid="recipe-card"] img')];
+      for (const img of images) img.loading = "eager";
+      await Promise.all(images.map((img) => img.decode().catch(() => {})));
+      return images.map((img) => ({ src: img.currentSrc || img.src, width: img.naturalWidth, height: img.naturalHeight }));
+    });
+  await shown();
+  // A card whose variant is missing shows the photo instead: the addresses settle.
+  await page.waitForTimeout(500);
+  const photos = await shown();
+  let bytes = 0;
+  let pixels = 0;
+  for (const photo of photos) {
+    const size = (await (await fetch(photo.src)).arrayBuffer()).byteLength;
+    bytes += size;
+    pixels += photo.width * photo.height;
+    console.log(`  ${decodeURIComponent(photo.src.split("/").slice(-2).join("/"))}: ${size} bytes, ${photo.width}x${photo.height} px`);
+  }
+  console.log(
+    `  the first page's ${photos.length} photos: ${bytes} bytes to download (${Math.round(bytes / 1000)} KB), ` +
+      `${pixels} pixels decoded (${((pixels * 4) / 1e6).toFixed(1)} MB as RGBA)`,
+  );
 }

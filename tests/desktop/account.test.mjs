@@ -358,6 +358,21 @@ describe("a member looks after the profile", () => {
     assert.equal(newHeader.picture, shownAvatarUrl(replaced));
   });
 
+  test("a large photo as picture is stored as a JPEG of 512 px; the PNG it replaces goes", async () => {
+    const before = await profileOf(member.id);
+    const photo = join(tempDir("kg-avatar-"), "portrait.png");
+    execFileSync("convert", ["-size", "1200x900", "plasma:tan-sienna", photo]);
+    await attachFile(app, '[data-testid="avatar-file-input"]', photo);
+    await expectOnlyToast(app, TEXT.profileSaved, () => submit(app));
+    const profile = await profileOf(member.id);
+    assert.equal(profile.avatar_path, `${member.id}/avatar.jpg`);
+    const served = await fetch(avatarUrl(profile.avatar_path));
+    assert.equal(served.headers.get("content-type"), "image/jpeg");
+    const info = execFileSync("identify", ["-format", "%m %w %h", "-"], { input: Buffer.from(await served.arrayBuffer()) }).toString();
+    assert.equal(info, "JPEG 512 384");
+    await waitFor(async () => (await fetch(avatarUrl(before.avatar_path))).status !== 200, { what: "the replaced PNG's removal" });
+  });
+
   test("/profile shows the changed profile", async () => {
     await load(app, "/profile");
     await waitForPage(app, { path: "/profile", route: "/profile", member: true }, "the profile");
@@ -386,7 +401,7 @@ describe("a member looks after the profile", () => {
 
     await expectOnlyToast(app, TEXT.profileSaved, () => submit(app));
     assert.equal((await profileOf(member.id)).avatar_path, null);
-    assert.notEqual((await fetch(avatarUrl(`${member.id}/avatar.png`))).status, 200, "the old picture is gone");
+    assert.notEqual((await fetch(avatarUrl(`${member.id}/avatar.jpg`))).status, 200, "the old picture is gone");
     await waitFor(async () => (await headerAvatar(app)).initials === "PP" && !(await headerAvatar(app)).picture,
       { what: "the initials in the header" });
 

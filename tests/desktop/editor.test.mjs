@@ -3,9 +3,12 @@
 // three units and two steps, then changes its photo; a HEIC photo makes the
 // save fail without writing anything; amounts typed with a comma, a fraction
 // character and a slash are saved as numbers and shown with a comma, and a
-// negative amount is refused. What was saved is read back over HTTP
-// with the service key: the rows, the photo's bytes at its public address,
-// and the replaced photo gone from the bucket.
+// negative amount is refused. Photos as phones and cameras take them (4000 x
+// 3000 with an EXIF orientation, 20 MB) are stored turned and scaled with
+// a card variant beside them; a file that is no picture writes nothing.
+// What was saved is read back over HTTP with the service key: the rows, the
+// photo's bytes at its public address, and the replaced photo and its card
+// variant gone from the bucket.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -59,6 +62,43 @@ async function bucketObject(path) {
   if (res.status === 404 || res.status === 400) return null;
   assert.equal(res.status, 200, `reading ${path}`);
   return Buffer.from(await res.arrayBuffer());
+}
+
+/** Where a photo's card variant lies: its extension replaced by card.webp. */
+const cardOf = (path) => path.replace(/\.[^./]*$/, "") + ".card.webp";
+
+/** Format and size of a picture, as ImageMagick reads it. */
+function pictureInfo(bytes) {
+  const [format, width, height] = execFileSync("identify", ["-format", "%m %w %h\n", "-"], { input: bytes }).toString().split("\n")[0].split(" ");
+  return { format, width: Number(width), height: Number(height), bytes: bytes.length };
+}
+
+/**
+ * A photo as a phone takes it: a JPEG of `width` x `height` pixels, held
+ * sideways with EXIF orientation 6 ("turn 90 degrees clockwise to show").
+ */
+function phonePhoto(name, width, height, { quality = 92, noise = false } = {}) {
+  const file = join(files, name);
+  const art = noise ? ["gradient:orange-seagreen", "-attenuate", "0.6", "+noise", "Gaussian"] : ["plasma:orange-green", "-blur", "0x1"];
+  const plain = execFileSync("convert", ["-size", `${width}x${height}`, ...art, "-quality", String(quality), "jpg:-"], { maxBuffer: 1 << 28 });
+  // An APP1 block right after the start marker: "Exif", a big-endian TIFF
+  // header and one directory entry, the orientation (tag 0x0112, SHORT) 6.
+  const tiff = Buffer.alloc(26);
+  tiff.write("MM", 0, "latin1");
+  tiff.writeUInt16BE(42, 2);
+  tiff.writeUInt32BE(8, 4);
+  tiff.writeUInt16BE(1, 8);
+  tiff.writeUInt16BE(0x0112, 10);
+  tiff.writeUInt16BE(3, 12);
+  tiff.writeUInt32BE(1, 14);
+  tiff.writeUInt16BE(6, 18);
+  const body = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), tiff]);
+  const head = Buffer.alloc(4);
+  head.writeUInt16BE(0xffe1, 0);
+  head.writeUInt16BE(body.length + 2, 2);
+  writeFileSync(file, Buffer.concat([plain.subarray(0, 2), head, body, plain.subarray(2)]));
+  assert.equal(execFileSync("identify", ["-format", "%[orientation]", file]).toString(), "RightTop");
+  return { file, bytes: readFileSync(file) };
 }
 
 /** The bytes served at the photo's public address (what the app shows). */
@@ -294,6 +334,8 @@ describe("a member writes and changes a recipe", () => {
     assert.match(saved.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.png$`));
     assert.deepEqual(await bucketObject(saved.image_path), first.bytes);
     assert.deepEqual(await publicPhoto(saved.image_path), first.bytes);
+    const card = await publicPhoto(cardOf(saved.image_path));
+    assert.deepEqual(pictureInfo(card), { format: "WEBP", width: 48, height: 32, bytes: card.length }, "the card variant beside it");
     assert.deepEqual(await detailShown(app), DETAIL(saved.image_path));
     await saveScreenshot(app, "editor-saved.png");
   });
@@ -329,6 +371,8 @@ describe("a member writes and changes a recipe", () => {
     // The old photo goes once the recipe no longer names it.
     await waitFor(async () => (await bucketObject(saved.image_path)) === null, { what: "the old photo's removal" });
     assert.equal(await publicPhoto(saved.image_path), null);
+    assert.equal(await bucketObject(cardOf(saved.image_path)), null, "the old card variant goes with it");
+    assert.equal(pictureInfo(await bucketObject(cardOf(changed.image_path))).format, "WEBP", "the new photo's card variant");
 
     // One step back leads to the detail the editor was opened from, not to the editor.
     await app.execute(`
@@ -363,6 +407,67 @@ describe("a photo the store does not take", () => {
     // Nothing was sent that writes: no upload, no recipe.
     const sent = await app.execute("return window.__requests");
     assert.deepEqual(sent.filter((r) => !r.startsWith("GET ")), [], `requests: ${sent.join(", ")} (type ${type})`);
+    assert.deepEqual((await recipesOf(member)).map((r) => r.id), before.map((r) => r.id));
+  });
+});
+
+describe("photos as members take them", () => {
+  /** Saves the smallest recipe with this photo and gives its stored row. */
+  async function saveWithPhoto(title, file) {
+    await smallestRecipe(app, { title, ingredient: "Kartoffeln", step: "Kochen." });
+    await attachFile(app, "#image", file);
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    const page = await waitFor(async () => {
+      const s = await pageState(app);
+      return s.route === "/recipes/:id" && s;
+    }, { what: "the new recipe's detail", timeout: 60000 });
+    assert.deepEqual(page.toasts, []);
+    const [row] = (await recipesOf(member)).filter((r) => r.title === title);
+    return row;
+  }
+
+  test("a 12-megapixel photo taken upright is stored upright within 2048 px, with a card variant of at most 800 px and 100 KB", async () => {
+    const photo = phonePhoto("handy.jpg", 4000, 3000);
+    assert.ok(photo.bytes.length > 1.5 * 1024 * 1024, `a phone's size (${photo.bytes.length} bytes)`);
+    const row = await saveWithPhoto("Kartoffeln vom Handy", photo.file);
+    assert.match(row.image_path, new RegExp(`^${member.id}/\\d+-[0-9a-z]{1,9}\\.jpg$`));
+    const stored = pictureInfo(await bucketObject(row.image_path));
+    assert.deepEqual({ ...stored, bytes: stored.bytes < 1.5 * 1024 * 1024 }, { format: "JPEG", width: 1536, height: 2048, bytes: true });
+    const card = pictureInfo(await bucketObject(cardOf(row.image_path)));
+    assert.deepEqual({ ...card, bytes: card.bytes <= 100 * 1024 }, { format: "WEBP", width: 800, height: 1067, bytes: true });
+
+    // The list's card shows the variant; the detail the photo.
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="recipe-photo"]')?.getAttribute("src")`),
+      `${emu.url}/storage/v1/object/public/recipe-images/${row.image_path}`);
+    await load(app, "/");
+    const src = await waitFor(() => app.execute(`
+      const card = [...document.querySelectorAll('[data-testid="recipe-card"]')].find((c) => c.textContent.includes(arguments[0]));
+      return card?.querySelector("img")?.getAttribute("src");`, "Kartoffeln vom Handy"), { what: "the recipe's card" });
+    assert.equal(src, `${emu.url}/storage/v1/object/public/recipe-images/${cardOf(row.image_path)}`);
+  });
+
+  test("a 20 MB photo from a good camera is saved, scaled to 2048 px", async () => {
+    const photo = phonePhoto("kamera.jpg", 6000, 4000, { quality: 93, noise: true });
+    assert.ok(photo.bytes.length > 19e6, `a camera's size (${photo.bytes.length} bytes)`);
+    const row = await saveWithPhoto("Kartoffeln von der Kamera", photo.file);
+    const stored = pictureInfo(await bucketObject(row.image_path));
+    assert.deepEqual([stored.format, stored.width, stored.height], ["JPEG", 1365, 2048]);
+    assert.ok(stored.bytes < 10 * 1024 * 1024, `within the bucket's limit (${stored.bytes} bytes)`);
+    assert.equal(pictureInfo(await bucketObject(cardOf(row.image_path))).width, 800);
+  });
+
+  test("a file named as a JPEG that is no picture fails the save with one notification and writes nothing", async () => {
+    const broken = join(files, "kaputt.jpg");
+    writeFileSync(broken, Buffer.from("this is no picture at all"));
+    const before = await recipesOf(member);
+    await smallestRecipe(app, { title: "Kaputtes Foto", ingredient: "Tomaten", step: "Waschen." });
+    await attachFile(app, "#image", broken);
+    await recordRequests(app);
+    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    assert.deepEqual(await waitForToast(app, SAVE_FAILED), [SAVE_FAILED]);
+    assert.equal((await pageState(app)).path, "/recipes/new");
+    const sent = await app.execute("return window.__requests");
+    assert.deepEqual(sent.filter((r) => !r.startsWith("GET ")), [], `requests: ${sent.join(", ")}`);
     assert.deepEqual((await recipesOf(member)).map((r) => r.id), before.map((r) => r.id));
   });
 });

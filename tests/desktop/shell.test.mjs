@@ -81,6 +81,17 @@ describe("window and page", () => {
       document.head.appendChild(s);
       setTimeout(() => done({ ran: window.__inlineRan === true, violated }), 200);`);
     assert.deepEqual(ran, { ran: false, violated: true });
+
+    // Text is never run as script, while WebAssembly (the photos' WebP encoder) compiles.
+    const compiled = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      let evaluated = false, constructed = false;
+      try { evaluated = eval("1 + 1") === 2; } catch {}
+      try { constructed = new Function("return 2")() === 2; } catch {}
+      WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])).then(
+        () => done({ evaluated, constructed, wasm: true }),
+        (e) => done({ evaluated, constructed, wasm: String(e) }));`);
+    assert.deepEqual(compiled, { evaluated: false, constructed: false, wasm: true });
   });
 
   test("the Edit menu's keys copy, paste, cut and undo in the page's text fields", async () => {

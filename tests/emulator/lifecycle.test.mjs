@@ -1,6 +1,7 @@
 // Start, stop and restart: a stop with requests in flight loses no
 // committed write, a restart applies nothing twice, --reset starts over,
-// and a failing migration stops the start without leaving half of it.
+// a failing migration stops the start without leaving half of it, and
+// --delay-ms holds back every answer, refusals too, without serialising them.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -120,6 +121,30 @@ describe("lifecycle", () => {
     try {
       assert.equal(emu.serviceKey, serviceKey, "the keys are kept");
       await signIn(emu.url, DEMO.anna);
+    } finally {
+      await emu.stop();
+    }
+  });
+
+  it("--delay-ms 300 holds back every answer by 300 ms, refusals too, and answers side by side", async () => {
+    const emu = await startEmulator({ args: ["--delay-ms", "300"] });
+    try {
+      const timed = async (request) => {
+        const start = performance.now();
+        const r = await request();
+        return { status: r.status, ms: performance.now() - start };
+      };
+      const list = () => api(emu.url, { path: "/rest/v1/recipes", query: [["select", "id"], ["limit", "1"]] });
+      const refused = () => fetch(`${emu.url}/rest/v1/recipes`, { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } });
+      const [read, refusal] = [await timed(list), await timed(refused)];
+      assert.equal(read.status, 200);
+      assert.equal(refusal.status, 401);
+      for (const { ms } of [read, refusal]) assert.ok(ms >= 300, `answered after ${ms} ms`);
+      // Five at once take one delay, not five.
+      const start = performance.now();
+      const all = await Promise.all(Array.from({ length: 5 }, list));
+      assert.deepEqual(all.map((r) => r.status), [200, 200, 200, 200, 200]);
+      assert.ok(performance.now() - start < 1200, `five side by side took ${performance.now() - start} ms`);
     } finally {
       await emu.stop();
     }

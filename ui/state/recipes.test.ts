@@ -13,6 +13,15 @@ import { createRecipeStore, type RecipeFormValues, type RecipeStoreHook, type Re
 import { createFakeClient, deferred, listEntry, member, NO_ROW, refusal, settle, type FakeCall, type FakeClient } from "./testing";
 
 vi.mock("@ui/backend/instance", () => ({ backend: {} }));
+// What choosing a photo prepares: by default the file itself without a card
+// variant (as where the web view has no decoder); a test may set another.
+const preparing = vi.hoisted(() => ({ prepare: null as null | ((file: File) => Promise<{ photo: File; card: Blob | null }>) }));
+vi.mock("@ui/recipe/photo-canvas", () => ({
+  preparePhoto: (file: File) => (preparing.prepare ? preparing.prepare(file) : Promise.resolve({ photo: file, card: null })),
+}));
+afterEach(() => {
+  preparing.prepare = null;
+});
 
 const ANNA = member("u-anna");
 let user: User | null;
@@ -155,6 +164,36 @@ describe("uploadImage", () => {
     expect(fake.calls[0]).toMatchObject({ kind: "upload", target: "recipe-images", path, options: { upsert: false, contentType: "image/jpeg" } });
   });
 
+  it("stores the prepared photo and beside it its card variant", async () => {
+    const drawn = new File([new Uint8Array([9, 9])], "Foto.jpg", { type: "image/jpeg" });
+    const card = new Blob([new Uint8Array([7])], { type: "image/webp" });
+    preparing.prepare = async () => ({ photo: drawn, card });
+    const path = await store.getState().uploadImage(new File([new Uint8Array([1])], "Foto.PNG", { type: "image/png" }));
+    expect(path).toMatch(/^u-anna\/\d+-[0-9a-z]{0,9}\.jpg$/);
+    const [first, second] = fake.callsOf("upload");
+    expect(first).toMatchObject({ path, file: drawn, options: { upsert: false, contentType: "image/jpeg" } });
+    expect(second).toMatchObject({ target: "recipe-images", path: path.replace(/\.jpg$/, ".card.webp"), options: { upsert: false, contentType: "image/webp" } });
+    expect([(second!.file as File).name, (second!.file as File).type, second!.file!.size]).toEqual([path.slice(7).replace(/\.jpg$/, ".card.webp"), "image/webp", 1]);
+  });
+
+  it("keeps the photo when its card variant is refused, with a warning", async () => {
+    preparing.prepare = async (file) => ({ photo: file, card: new Blob(["c"], { type: "image/webp" }) });
+    fake.on((call) => call.kind === "upload" && call.path!.endsWith(".card.webp"), { data: null, error: refusal("nope") });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const path = await store.getState().uploadImage(photo());
+    expect(path).toMatch(/\.jpg$/);
+    expect(warn).toHaveBeenCalledWith("Failed to upload the photo's card variant:", "nope");
+    warn.mockRestore();
+  });
+
+  it("uploads nothing for a file the web view cannot read", async () => {
+    preparing.prepare = async () => {
+      throw new Error("The picture Foto.JPG could not be read");
+    };
+    await expect(store.getState().uploadImage(photo())).rejects.toThrow("could not be read");
+    expect(fake.calls).toHaveLength(0);
+  });
+
   it("refuses without a signed-in member", async () => {
     user = null;
     await expect(store.getState().uploadImage(photo())).rejects.toThrow("Nicht angemeldet");
@@ -163,6 +202,28 @@ describe("uploadImage", () => {
 });
 
 describe("fetchRecipes", () => {
+  it("a read ahead of the screen is the one the next call waits for; the call after that reads again", async () => {
+    const answer = deferred();
+    fake.on({ kind: "select", target: "recipes" }, () => answer.promise);
+    const ahead = store.getState().fetchRecipes({ ahead: true });
+    const screen = store.getState().fetchRecipes();
+    await settle();
+    expect(fake.callsOf("select", "recipes")).toHaveLength(1);
+    answer.resolve({ data: [listRow("a")], error: null });
+    await Promise.all([ahead, screen]);
+    expect(store.getState().recipes.map((r) => r.id)).toEqual(["a"]);
+    fake.on({ kind: "select", target: "recipes" }, { data: [listRow("b"), listRow("a")], error: null });
+    await store.getState().fetchRecipes();
+    expect(fake.callsOf("select", "recipes")).toHaveLength(2);
+    expect(store.getState().recipes.map((r) => r.id)).toEqual(["b", "a"]);
+  });
+
+  it("a failed read ahead fails the call that waits for it", async () => {
+    fake.on({ kind: "select", target: "recipes" }, { data: null, error: refusal("down", 503) });
+    void store.getState().fetchRecipes({ ahead: true });
+    await expect(store.getState().fetchRecipes()).rejects.toMatchObject({ status: 503 });
+  });
+
   it("replaces the list with all recipes, newest first, each with its count", async () => {
     store.setState({ recipes: [summary("old", 1)] });
     const answer = deferred();
@@ -390,7 +451,7 @@ describe("updateRecipe", () => {
     expect(newPath).toMatch(/^u-anna\/\d+-[0-9a-z]*\.jpg$/);
     expect(update()[0]!.values).toMatchObject({ image_path: newPath });
     expect(kinds()).toEqual(["select recipes", "upload recipe-images", "update recipes", "rpc update_recipe_related", "remove recipe-images"]);
-    expect(fake.callsOf("remove")[0]!.paths).toEqual(["u-anna/alt.jpg"]);
+    expect(fake.callsOf("remove")[0]!.paths).toEqual(["u-anna/alt.jpg", "u-anna/alt.card.webp"]);
   });
 
   it("does not wait for the old photo's removal and only warns when it fails", async () => {
@@ -420,7 +481,7 @@ describe("updateRecipe", () => {
     await settle();
     const newPath = fake.callsOf("upload")[0]!.path;
     expect(kinds()).toEqual(["select recipes", "upload recipe-images", "update recipes", "remove recipe-images"]);
-    expect(fake.callsOf("remove")[0]!.paths).toEqual([newPath]);
+    expect(fake.callsOf("remove")[0]!.paths).toEqual([newPath, newPath!.replace(/\.jpg$/, ".card.webp")]);
     expect(store.getState().isSubmitting).toBe(false);
   });
 
@@ -442,7 +503,7 @@ describe("updateRecipe", () => {
     const newPath = fake.callsOf("upload")[0]!.path;
     expect(kinds()).toEqual(["select recipes", "upload recipe-images", "update recipes", "rpc update_recipe_related", "update recipes", "remove recipe-images"]);
     expect(update()[1]).toMatchObject({ values: { image_path: "u-anna/alt.jpg" }, filters: { id: "r1" } });
-    expect(fake.callsOf("remove")[0]!.paths).toEqual([newPath]);
+    expect(fake.callsOf("remove")[0]!.paths).toEqual([newPath, newPath!.replace(/\.jpg$/, ".card.webp")]);
   });
 
   it("keeps the new photo when the row cannot be pointed back", async () => {
@@ -485,7 +546,7 @@ describe("deleteRecipe", () => {
     await running;
     expect(kinds()).toEqual(["select recipes", "delete recipes", "remove recipe-images"]);
     expect(fake.callsOf("delete")[0]!.filters).toEqual({ id: "r1" });
-    expect(fake.callsOf("remove")[0]!.paths).toEqual(["u-anna/foto.jpg"]);
+    expect(fake.callsOf("remove")[0]!.paths).toEqual(["u-anna/foto.jpg", "u-anna/foto.card.webp"]);
     expect(store.getState().recipes.map((r) => r.id)).toEqual(["r2"]);
   });
 

@@ -10,7 +10,7 @@ import { RecipeDetailSelect, RecipeListSelect } from "@ui/backend/selects";
 import { RECIPE_IMAGES_BUCKET, uploadImageFile } from "@ui/backend/storage";
 import { toIngredientInputs, toStepInputs } from "@ui/recipe/editor-rows";
 import { toRecipeSummary, withRowsInOrder, type FullRecipe, type RecipeFormValues, type RecipeSummary } from "@ui/recipe/forms";
-import { recipeImageBasePath } from "@ui/recipe/photo-paths";
+import { cardPath, photoWithCard, recipeImageBasePath } from "@ui/recipe/photo-paths";
 import { t } from "@ui/texts";
 import { busyFlag, failureOf, nowIso, type StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, noConnection, refuseOffline, type OfflineSupport } from "./offline";
@@ -38,7 +38,7 @@ function messageOf(failure: unknown): string {
 export interface RecipeStore {
   /** All recipes, newest first. */
   recipes: RecipeSummary[];
-  /** True while `fetchRecipes` runs. */
+  /** True while `fetchRecipes` runs and there is nothing to show yet (see `fetchRecipes`). */
   isLoading: boolean;
   /** True while `createRecipe` or `updateRecipe` runs. */
   isSubmitting: boolean;
@@ -46,9 +46,13 @@ export interface RecipeStore {
   /**
    * Replaces `recipes` by all recipes; raises the service's error and keeps
    * the list then. Without a connection the list comes from the offline
-   * copy. A quiet read leaves `isLoading` alone.
+   * copy. While the list is still empty (the start), the copy's list is shown
+   * as soon as it is read, and the answer replaces it; `isLoading` ends then.
+   * A quiet read leaves `isLoading` alone. A read `ahead` (started with the
+   * program, before the screen asks) is the one the next call that is not
+   * quiet waits for, instead of a second request.
    */
-  fetchRecipes(options?: { quiet?: boolean }): Promise<void>;
+  fetchRecipes(options?: { quiet?: boolean; ahead?: boolean }): Promise<void>;
   /** One recipe with all its rows, or null when it can't be loaded. Never raises; changes no field. */
   fetchRecipe(id: Id): Promise<FullRecipe | null>;
   /** Stores the photo and the recipe; gives the new recipe's id. */
@@ -72,6 +76,8 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
   const copy = offline?.copy ?? null;
   return create<RecipeStore>()((set, get) => {
     const whileLoading = busyFlag((isLoading) => set({ isLoading }));
+    /** The list read started ahead of the screen, until a call takes it. */
+    let readAhead: Promise<void> | null = null;
     const whileSubmitting = busyFlag((isSubmitting) => set({ isSubmitting }));
 
     function signedInUser(): User {
@@ -80,9 +86,9 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       return user;
     }
 
-    /** Removes a photo; never raises, hands back what went wrong. */
+    /** Removes a photo and its card variant; never raises, hands back what went wrong. */
     function removeImage(path: string): Promise<unknown> {
-      return failureOf(() => client.storage.from(RECIPE_IMAGES_BUCKET).remove([path]));
+      return failureOf(() => client.storage.from(RECIPE_IMAGES_BUCKET).remove(photoWithCard(path)));
     }
 
     /** The replaced photo goes in the background; a failure is only noted in the console. */
@@ -98,13 +104,35 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       isSubmitting: false,
 
       fetchRecipes(options = {}) {
+        if (!options.ahead && !options.quiet && readAhead) {
+          const joined = readAhead;
+          readAhead = null;
+          return joined;
+        }
+        let keptShown!: () => void;
+        const shownFromCopy = new Promise<void>((resolve) => (keptShown = resolve));
         const read = async () => {
+          let answered = false;
+          let showsKept = false;
+          if (copy && get().recipes.length === 0) {
+            void copy.recipeList().then((kept) => {
+              if (answered || !kept?.length || get().recipes.length > 0) return;
+              set({ recipes: kept.map(toRecipeSummary) });
+              showsKept = true;
+              keptShown();
+            });
+          }
           const { data, error } = await attempt(offline, () =>
             client.from("recipes").select(RecipeListSelect).order("created_at", { ascending: false }),
           );
+          answered = true;
           if (error) {
             const kept = isUnanswered(error) ? await copy?.recipeList() : undefined;
-            if (!kept) throw error;
+            if (!kept) {
+              // A refusal leaves the list as it was before the read.
+              if (showsKept) set({ recipes: [] });
+              throw error;
+            }
             set({ recipes: kept.map(toRecipeSummary) });
             return;
           }
@@ -112,7 +140,13 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
           set({ recipes: rows.map(toRecipeSummary) });
           void copy?.keepRecipeList(rows);
         };
-        return options.quiet ? read() : whileLoading(read);
+        const answer = read();
+        const run = options.quiet ? answer : whileLoading(() => Promise.race([answer, shownFromCopy])).then(() => answer);
+        if (options.ahead) {
+          readAhead = run;
+          run.catch(() => {});
+        }
+        return run;
       },
 
       async fetchRecipe(id) {
@@ -235,7 +269,18 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
       async uploadImage(file) {
         const user = signedInUser();
         refuseOffline(offline);
-        return uploadImageFile(file, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
+        // Turned, scaled and encoded as the editor began when the file was
+        // chosen; a file that is no picture fails here, before anything is written.
+        const { preparePhoto } = await import("@ui/recipe/photo-canvas");
+        const { photo, card } = await preparePhoto(file, "recipe");
+        const path = await uploadImageFile(photo, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
+        if (card) {
+          // Without its card variant a photo is still shown (cards fall back to it).
+          const cardFile = new File([card], cardPath(path).slice(path.lastIndexOf("/") + 1), { type: "image/webp" });
+          const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).upload(cardPath(path), cardFile, { upsert: false, contentType: "image/webp" });
+          if (error) console.warn("Failed to upload the photo's card variant:", error.message);
+        }
+        return path;
       },
 
       updateFavoritesCount(id, change) {

@@ -307,6 +307,16 @@ describe("updateProfile", () => {
     expect(fake.callsOf("remove")[0]).toMatchObject({ target: "avatars", paths: ["u-anna/avatar.jpg"] });
   });
 
+  it.each([
+    ["another name", "u-anna/avatar.jpg", ["u-anna/avatar.jpg"]],
+    ["the same name, overwritten", "u-anna/avatar.png", []],
+  ])("removes the old picture under %s only after the row names the new one", async (_, old, removed) => {
+    signedIn(ANNA, { ...PROFILE, avatar_path: old });
+    await store.getState().updateProfile({ displayName: "Anna", morventFamilyId: null, avatarFile: png() });
+    expect(fake.calls.map((c) => c.kind)).toEqual(["upload", "updateUser", "update", ...(removed.length ? ["remove"] : []), "select"]);
+    expect(fake.callsOf("remove").map((c) => c.paths)).toEqual(removed.length ? [removed] : []);
+  });
+
   it("writes avatar_path null without a removal when there was no picture", async () => {
     signedIn();
     await store.getState().updateProfile({ displayName: "Anna", morventFamilyId: null, avatarFile: null });

@@ -245,14 +245,21 @@ export function createSessionStore(client: StoreClient, offline?: OfflineSupport
         refuseOffline(offline);
 
         // The picture: a new file is stored first (its failure changes nothing);
-        // the old picture of a removal goes only once the row no longer names it.
+        // the old picture of a removal or of a change of name goes only once
+        // the row no longer names it.
         let avatarPath: string | null | undefined;
         let removeAfterwards: string | null = null;
         if (avatarFile === null) {
           avatarPath = null;
           removeAfterwards = get().profile?.avatar_path ?? null;
         } else if (avatarFile !== undefined) {
-          avatarPath = await uploadImageFile(avatarFile, AVATARS_BUCKET, `${user.id}/avatar`, true, client);
+          const { preparePhoto } = await import("@ui/recipe/photo-canvas");
+          const { photo } = await preparePhoto(avatarFile, "avatar");
+          avatarPath = await uploadImageFile(photo, AVATARS_BUCKET, `${user.id}/avatar`, true, client);
+          // A picture of another type (a large PNG stored as JPEG) lies under
+          // another name: the old one goes once the row names the new one.
+          const previous = get().profile?.avatar_path ?? null;
+          if (previous !== null && previous !== avatarPath) removeAfterwards = previous;
         }
 
         try {

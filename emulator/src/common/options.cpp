@@ -100,6 +100,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (arg == "--token-lifetime") { if (!positive(o.tokenLifetime, " of seconds")) return out; continue; }
     if (arg == "--recovery-code-lifetime") { if (!positive(o.recoveryCodeLifetime, " of seconds")) return out; continue; }
     if (arg == "--max-rows") { if (!positive(o.maxRows, "")) return out; continue; }
+    if (arg == "--delay-ms") {
+      if (!next(v)) return out;
+      auto n = toNumber(v);
+      if (!n || *n < 0 || *n > 60000) { out.error = "--delay-ms takes a number of milliseconds from 0 to 60000"; return out; }
+      o.delayMs = *n;
+      continue;
+    }
     out.error = "unknown argument: " + args[i];
     return out;
   }
@@ -124,7 +131,7 @@ that made it. Then it applies in order, each only once: the platform
 stand-in (emulator/platform/platform.sql), every file of
 supabase/migrations in name order (tracked in
 supabase_migrations.schema_migrations) and supabase/seed.sql. Demo pictures are generated for seeded objects without
-bytes. SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
+bytes (card variants, <stem>.card.webp, as WebP). SIGINT or SIGTERM finish the requests in flight and stop PostgreSQL.
 
 Options:
   --data DIR               data folder: database cluster, generated keys, logs (required)
@@ -136,6 +143,8 @@ Options:
                            how long a password recovery code stays valid (default 3600)
   --max-rows N             rows a read returns at most, for the top-level resource and
                            for each embedded list (default 50000)
+  --delay-ms N             every answer waits N milliseconds before it is sent, as one
+                           from a hosted project over the network would (default 0)
   --database URL           use this existing PostgreSQL database instead of starting one
   --postgres-bin DIR       folder of PostgreSQL's initdb, postgres and pg_ctl (default: the
                            newest /usr/lib/postgresql/<major>/bin that has them)

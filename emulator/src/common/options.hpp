@@ -14,6 +14,7 @@ struct Options {
   long long tokenLifetime = 3600;
   long long recoveryCodeLifetime = 3600;  // seconds a password recovery code stays valid
   long long maxRows = 50000;  // rows a read returns at most, per resource ([api] max_rows)
+  long long delayMs = 0;       // every answer waits this long first, as a distant service's would
   std::string databaseUrl;  // attach to this database instead of starting one
   std::string postgresBin;  // folder of initdb, postgres, pg_ctl; empty: the newest installed
   std::string publishableKey = "sb_publishable_kellenglanz_local_development_1";

@@ -335,6 +335,9 @@ void Listener::serveConnection(http::Connection& conn) {
       case Outcome::UriTooLong: refused = plainAnswer(414, "Request line too long"); break;
       case Outcome::Complete: break;
     }
+    // A hosted project is tens of milliseconds away: with --delay-ms every
+    // answer (refusals too) waits as long, once its request has arrived.
+    if (backend_.options.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(backend_.options.delayMs));
     if (refused) {
       logLine("request refused: " + std::to_string(refused->status) + " " + refused->body);
       conn.sendAll(refusal(*refused, "", {}));

@@ -1,5 +1,6 @@
 #include "storage/demo_images.hpp"
 
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -62,7 +63,10 @@ double smooth(double edge, double d, double soft) {
 
 }  // namespace
 
-std::string makeDemoPng(const std::string& name, int width, int height) {
+namespace {
+
+// The picture's pixels, 8-bit RGB, row after row.
+std::string demoPixels(const std::string& name, int width, int height) {
   Random rnd(name);
   const Rgb backgrounds[][2] = {
       {{250, 214, 165}, {214, 120, 72}}, {{236, 226, 198}, {160, 180, 120}},
@@ -83,10 +87,9 @@ std::string makeDemoPng(const std::string& name, int width, int height) {
                      toppings[static_cast<int>(rnd.next() * 8) % 8]});
   }
   std::string raw;
-  raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
+  raw.reserve(static_cast<size_t>(height) * width * 3);
   double ca = std::cos(angle), sa = std::sin(angle);
   for (int y = 0; y < height; ++y) {
-    raw += '\0';  // filter: none
     for (int x = 0; x < width; ++x) {
       double t = ((x - width / 2.0) * ca + (y - height / 2.0) * sa) / std::hypot(width, height) + 0.5;
       Rgb c = mix(bg[0], bg[1], t);
@@ -114,6 +117,26 @@ std::string makeDemoPng(const std::string& name, int width, int height) {
       raw += static_cast<char>(std::lround(std::clamp(c.b, 0.0, 255.0)));
     }
   }
+  return raw;
+}
+
+// A demo photo's card variant: the same picture as <stem>.png.
+constexpr std::string_view kCardSuffix = ".card.webp";
+
+bool isCardVariant(const std::string& name) {
+  return name.size() > kCardSuffix.size() && name.ends_with(kCardSuffix);
+}
+
+}  // namespace
+
+std::string makeDemoPng(const std::string& name, int width, int height) {
+  std::string pixels = demoPixels(name, width, height);
+  std::string raw;
+  raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // filter: none
+    raw.append(pixels, static_cast<size_t>(y) * width * 3, static_cast<size_t>(width) * 3);
+  }
   uLongf zlen = compressBound(raw.size());
   std::string z(zlen, '\0');
   if (compress2(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()),
@@ -131,6 +154,16 @@ std::string makeDemoPng(const std::string& name, int width, int height) {
   return png;
 }
 
+std::string makeDemoWebp(const std::string& name, int width, int height) {
+  std::string pixels = demoPixels(name, width, height);
+  uint8_t* out = nullptr;
+  size_t size = WebPEncodeRGB(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 3, 80, &out);
+  if (size == 0) throw std::runtime_error("could not encode a picture as WebP");
+  std::string webp(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  return webp;
+}
+
 void storeDemoImages(pg::Connection& conn) {
   auto missing = conn.exec(
       "select o.id::text, o.bucket_id, o.name from storage.objects o "
@@ -140,17 +173,21 @@ void storeDemoImages(pg::Connection& conn) {
   for (int i = 0; i < missing.rows(); ++i) {
     std::string id = missing.text(i, 0), bucket = missing.text(i, 1), name = missing.text(i, 2);
     bool avatar = bucket != "recipe-images";
-    std::string png = avatar ? makeDemoPng(name, 256, 256) : makeDemoPng(name, 800, 600);
+    bool card = !avatar && isCardVariant(name);
+    std::string type = card ? "image/webp" : "image/png";
+    std::string png = avatar ? makeDemoPng(name, 256, 256)
+                      : card ? makeDemoWebp(name.substr(0, name.size() - kCardSuffix.size()) + ".png", 800, 600)
+                             : makeDemoPng(name, 800, 600);
     pg::transaction(conn, [&] {
       conn.exec("insert into _emulator.object_data(object_id, data) values ($1::uuid, $2)",
                 {pg::Param(id), pg::Param::bytes(png)});
       conn.exec(
           "update storage.objects set metadata = coalesce(metadata, '{}'::jsonb) || jsonb_build_object("
-          "'size', $2::bigint, 'contentLength', $2::bigint, 'mimetype', 'image/png', "
+          "'size', $2::bigint, 'contentLength', $2::bigint, 'mimetype', $4::text, "
           "'cacheControl', 'max-age=3600', 'eTag', $3::text, 'lastModified', "
           "to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 'httpStatusCode', 200) "
           "where id = $1::uuid",
-          {id, std::to_string(png.size()), "\"" + md5Hex(png) + "\""});
+          {id, std::to_string(png.size()), "\"" + md5Hex(png) + "\"", type});
     });
     ++stored;
   }

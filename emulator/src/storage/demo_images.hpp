@@ -8,7 +8,11 @@
 namespace kg {
 
 std::string makeDemoPng(const std::string& name, int width, int height);
-// Stores a generated PNG for every object that has a row but no bytes.
+// The same picture as WebP (quality 80).
+std::string makeDemoWebp(const std::string& name, int width, int height);
+// Stores a generated picture for every object that has a row but no bytes:
+// a PNG, or for a recipe photo's card variant (<stem>.card.webp) the
+// picture of <stem>.png as WebP.
 void storeDemoImages(pg::Connection& conn);
 
 }  // namespace kg

@@ -10,13 +10,15 @@ TEST(Options, DefaultsAndFlags) {
   EXPECT_EQ(p.options.tokenLifetime, 3600);
   EXPECT_EQ(p.options.recoveryCodeLifetime, 3600);
   EXPECT_EQ(p.options.maxRows, 50000);
+  EXPECT_EQ(p.options.delayMs, 0);
   EXPECT_EQ(p.options.publishableKey, "sb_publishable_kellenglanz_local_development_1");
   EXPECT_FALSE(p.options.confirmSignups);
 
   p = kg::parseOptions({"--data=/d", "--port", "5", "--reset", "--token-lifetime=2", "--confirm-signups",
                         "--database", "postgresql:///x", "--publishable-key", "k", "--project-dir", "/p", "--recovery-code-lifetime=7",
-                        "--max-rows", "7"});
+                        "--max-rows", "7", "--delay-ms", "50"});
   ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.delayMs, 50);
   EXPECT_EQ(p.options.recoveryCodeLifetime, 7);
   EXPECT_EQ(p.options.maxRows, 7);
   EXPECT_EQ(p.options.dataDir, "/d");
@@ -49,6 +51,10 @@ TEST(Options, RefusesBadCommandLines) {
            {"--data", "/x", "--recovery-code-lifetime", "-5"},
            {"--data", "/x", "--max-rows", "0"},
            {"--data", "/x", "--max-rows"},
+           {"--data", "/x", "--delay-ms", "-1"},
+           {"--data", "/x", "--delay-ms", "60001"},
+           {"--data", "/x", "--delay-ms", "5ms"},
+           {"--data", "/x", "--delay-ms"},
            {"--data", "/x", "--what"},
            {"--data", "/x", "--publishable-key="},
            {"--data", "/x", "--allow-origin"},
@@ -63,4 +69,6 @@ TEST(Options, RefusesBadCommandLines) {
   }
   EXPECT_TRUE(kg::parseOptions({"--help"}).options.help);
   EXPECT_NE(kg::usageText().find("--token-lifetime"), std::string::npos);
+  EXPECT_NE(kg::usageText().find("--delay-ms"), std::string::npos);
+  EXPECT_EQ(kg::parseOptions({"--data", "/x", "--delay-ms=0"}).error, "");
 }

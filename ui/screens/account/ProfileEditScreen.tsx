@@ -15,6 +15,7 @@ import {
   MenuItem,
   MenuTrigger,
 } from "@ui/elements";
+import { beginPreparing } from "@ui/recipe/photo-choice";
 import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, type ProfileChanges } from "@ui/state/session";
@@ -79,6 +80,7 @@ export function ProfileEditScreen() {
 
   const changePicture = (file: File | null) => {
     setEdited(true);
+    if (file) beginPreparing(file, "avatar");
     setAvatarFile(file);
     setPreview(file ? URL.createObjectURL(file) : null);
   };

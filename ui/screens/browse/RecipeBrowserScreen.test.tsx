@@ -459,7 +459,7 @@ describe("RecipeCard", () => {
     renderAt("/");
     const card = screen.getByTestId("recipe-card");
     const photo = within(card).getByRole("img", { name: "Linsensuppe" });
-    expect(photo.getAttribute("src")).toMatch(/\/storage\/v1\/object\/public\/recipe-images\/u1\/123\.png$/);
+    expect(photo.getAttribute("src")).toMatch(/\/storage\/v1\/object\/public\/recipe-images\/u1\/123\.card\.webp$/);
     // Photos out of sight wait, and none holds up the first paint.
     expect([photo.getAttribute("loading"), photo.getAttribute("decoding")]).toEqual(["lazy", "async"]);
     expect(within(card).getByTestId("recipe-card-favorites").textContent).toBe("4");

@@ -12,7 +12,7 @@ import { t } from "@ui/texts";
  * leaves it on the page.
  */
 export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
-  const photo = useRecipePhoto(recipe.image_path);
+  const photo = useRecipePhoto(recipe.image_path, undefined, "card");
   return (
     <Link
       to={`/recipes/${encodeURIComponent(recipe.id)}`}

@@ -17,6 +17,7 @@ import {
   TextArea,
   TextField,
 } from "@ui/elements";
+import { beginPreparing } from "@ui/recipe/photo-choice";
 import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
@@ -224,7 +225,10 @@ function RecipeEditor({ recipeId }: { recipeId: Id | null }) {
                 id="image"
                 chosen={form.imageFile}
                 hasCurrent={hasPhoto}
-                onChoose={(file) => set("imageFile", file)}
+                onChoose={(file) => {
+                  beginPreparing(file, "recipe");
+                  set("imageFile", file);
+                }}
               />
             </Field>
 

@@ -78,7 +78,7 @@ describe("the plan", () => {
     ]);
     const item = screen.getAllByTestId("planned-recipe")[0]!;
     expect(within(item).getByRole("link").getAttribute("href")).toBe("/recipes/r1");
-    expect((within(item).getByTestId("planned-photo") as HTMLImageElement).src).toMatch(/recipe-images\/u\/k\.png$/);
+    expect((within(item).getByTestId("planned-photo") as HTMLImageElement).src).toMatch(/recipe-images\/u\/k\.card\.webp$/);
     expect(screen.getByTestId("plan-count").textContent).toBe("2");
   });
 

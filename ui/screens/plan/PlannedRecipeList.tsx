@@ -67,7 +67,7 @@ const PlannedRecipe = memo(function PlannedRecipe({
 }) {
   const title = recipe?.title ?? entry.title;
   const servingsLabel = t("recipe.detail.servingsLabel");
-  const photo = useRecipePhoto(recipe?.image_path ?? null);
+  const photo = useRecipePhoto(recipe?.image_path ?? null, undefined, "card");
   return (
     <li
       data-testid="planned-recipe"

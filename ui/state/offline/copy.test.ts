@@ -83,18 +83,31 @@ describe("what the copy gives back", () => {
     expect(await copy.comments("u-anna", "r2")).toBeUndefined();
   });
 
-  it("keeps the photos of an opened recipe and of the favourites, each fetched once", async () => {
+  it("keeps the photos of an opened recipe and of the favourites without a card variant, each fetched once", async () => {
     await open("r1", "a.png");
     await copy.keepFavorites("u-anna", ["r2", "r3"], [listRow("r2", "b.png"), listRow("r3", null)]);
     await copy.idle();
     await open("r1", "a.png");
     await copy.keepFavorites("u-anna", ["r2"], [listRow("r2", "b.png")]);
     await copy.idle();
-    expect(fetched).toEqual(["a.png", "b.png"]);
+    // The favourite's card variant is asked for once; it is missing, so its photo is kept.
+    expect(fetched).toEqual(["a.png", "b.card.webp", "b.png"]);
     const photo = await copy.photo("a.png");
     expect(photo?.type).toBe("image/png");
     expect(new Uint8Array(await photo!.arrayBuffer())).toEqual(new Uint8Array(40).fill(7));
     expect(await copy.photo("never.png")).toBeUndefined();
+  });
+
+  it("keeps a favourite's card variant instead of its photo, and an opened recipe's photo", async () => {
+    photoSizes["u1/s.card.webp"] = 5;
+    photoSizes["u1/s.jpg"] = 50;
+    await copy.keepFavorites("u-anna", ["r2"], [listRow("r2", "u1/s.jpg")]);
+    await copy.idle();
+    expect(await keptPhotos()).toEqual(["u1/s.card.webp"]);
+    expect((await copy.photo("u1/s.card.webp"))?.size).toBe(5);
+    await open("r2", "u1/s.jpg");
+    expect(await keptPhotos()).toEqual(["u1/s.card.webp", "u1/s.jpg"]);
+    expect(fetched).toEqual(["u1/s.card.webp", "u1/s.jpg"]);
   });
 
   it("asks again for a photo that could not be had, the next time it is used", async () => {

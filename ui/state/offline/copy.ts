@@ -4,12 +4,14 @@
 // favourites, comments and profile read by a member belong to that member
 // and go when the member signs out.
 //
-// Photos are kept for the favourites and for every recipe opened in the last
+// Photos are kept for the favourites (their card variants, or the photo
+// where a recipe has no card) and for every recipe opened in the last
 // 30 days, at most 200 MB of them: the least recently used go first. A
 // recipe opened more than 30 days ago, and its photo, go unless it is a
 // favourite. Every failure of the storage is written to the console and
 // counts as nothing kept; the copy never raises.
 import type { Category, CommentWithAuthor, Id, ProfileWithFamily, RecipeDetailRow, RecipeListRow } from "@ui/backend/records";
+import { cardPath } from "@ui/recipe/photo-paths";
 import type { CopyStorage } from "./storage";
 
 export const PHOTO_BYTES_LIMIT = 200 * 1024 * 1024;
@@ -130,7 +132,11 @@ export function createOfflineCopy(storage: CopyStorage, options: OfflineCopyOpti
     for (const key of keys) {
       const favorites = (await storage.get(key)) as FavoritesCopy | undefined;
       for (const id of favorites?.ids ?? []) ids.add(id);
-      for (const recipe of favorites?.recipes ?? []) if (recipe.image_path) paths.add(recipe.image_path);
+      for (const recipe of favorites?.recipes ?? []) {
+        if (!recipe.image_path) continue;
+        paths.add(recipe.image_path);
+        paths.add(cardPath(recipe.image_path));
+      }
     }
     return { ids, paths };
   }
@@ -167,6 +173,10 @@ export function createOfflineCopy(storage: CopyStorage, options: OfflineCopyOpti
 
   const wanted = new Set<string>();
   const queue: string[] = [];
+  /** What to fetch instead when a path can't be had: a card variant's photo. */
+  const instead = new Map<string, string>();
+  /** Card variants found missing: their photos are kept instead from now on. */
+  const noCard = new Set<string>();
   let active = 0;
   let whenIdle: { promise: Promise<void>; resolve: () => void } | null = null;
 
@@ -196,7 +206,16 @@ export function createOfflineCopy(storage: CopyStorage, options: OfflineCopyOpti
       const blob = await options.fetchPhoto(path);
       photo = { type: blob.type, bytes: await blob.arrayBuffer() };
     } catch {
-      return; // Not to be had now; asked for again the next time the recipe is read.
+      // A photo written without a card variant is kept itself; anything else
+      // is not to be had now and is asked for again the next time it is read.
+      const photoPath = instead.get(path);
+      if (photoPath) {
+        noCard.add(path);
+        void usePhotos([photoPath]);
+      }
+      return;
+    } finally {
+      instead.delete(path);
     }
     if (photo.bytes.byteLength > limit) return;
     await withIndex(
@@ -266,7 +285,18 @@ export function createOfflineCopy(storage: CopyStorage, options: OfflineCopyOpti
     async keepFavorites(memberId, ids, recipes) {
       const favorites: FavoritesCopy = { ids: [...ids], recipes: [...recipes] };
       await write(favoritesKey(memberId), favorites);
-      await usePhotos(recipes.map((recipe) => recipe.image_path));
+      const paths: string[] = [];
+      for (const { image_path: photo } of recipes) {
+        if (!photo) continue;
+        const card = cardPath(photo);
+        if (noCard.has(card)) {
+          paths.push(photo);
+        } else {
+          if (!wanted.has(card)) instead.set(card, photo);
+          paths.push(card);
+        }
+      }
+      await usePhotos(paths);
     },
     favorites: (memberId) => read<FavoritesCopy>(favoritesKey(memberId)),
 

@@ -193,6 +193,35 @@ describe("reads without an answer", () => {
     ]);
   });
 
+  it("a start shows the kept list at once, not loading any more, and the answer replaces it", async () => {
+    const before = createRecipeStore(fake.client, () => ANNA, offline);
+    fake.on({ kind: "select", target: "recipes" }, { data: [listRow("r1"), listRow("r2")], error: null });
+    await before.getState().fetchRecipes();
+    await copy.idle();
+
+    const recipes = createRecipeStore(fake.client, () => ANNA, offline);
+    const answer = deferred<{ data: RecipeListRow[]; error: null }>();
+    fake.on({ kind: "select", target: "recipes" }, () => answer.promise);
+    const reading = recipes.getState().fetchRecipes();
+    expect(recipes.getState().isLoading).toBe(true);
+    await vi.waitFor(() => expect(recipes.getState().recipes.map((r) => r.id)).toEqual(["r1", "r2"]));
+    expect(recipes.getState().isLoading).toBe(false);
+    answer.resolve({ data: [listRow("r3"), listRow("r1"), listRow("r2")], error: null });
+    await reading;
+    expect(recipes.getState().recipes.map((r) => r.id)).toEqual(["r3", "r1", "r2"]);
+    expect(recipes.getState().isLoading).toBe(false);
+
+    // With a list shown already, the copy's older list does not come back.
+    const again = deferred<{ data: RecipeListRow[]; error: null }>();
+    fake.on({ kind: "select", target: "recipes" }, () => again.promise);
+    const rereading = recipes.getState().fetchRecipes();
+    await settle();
+    expect(recipes.getState().recipes.map((r) => r.id)).toEqual(["r3", "r1", "r2"]);
+    again.resolve({ data: [listRow("r4")], error: null });
+    await rereading;
+    expect(recipes.getState().recipes.map((r) => r.id)).toEqual(["r4"]);
+  });
+
   it("a recipe opened before comes from the copy with the member's favourite mark; one never opened is not found", async () => {
     const recipes = createRecipeStore(fake.client, () => ANNA, offline);
     await copy.keepRecipe(detailRow("r1"));

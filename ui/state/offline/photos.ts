@@ -1,9 +1,12 @@
 // Recipe photos as the screens show them: from the service while it can be
 // reached, from the offline copy while it can't (or when the photo did not
 // load), each copy shown through a local object address that is given up
-// as soon as it is no longer shown.
-import { useEffect, useState } from "react";
+// as soon as it is no longer shown. Cards show the photo's card variant;
+// where a photo has none (written before, or by another client), its card
+// shows the photo itself.
+import { useEffect, useReducer, useState } from "react";
 import { publicRecipeImageUrl } from "@ui/backend/storage";
+import { cardPath } from "@ui/recipe/photo-paths";
 import type { OfflineCopy } from "./copy";
 import { appOffline, useConnectionStore } from "./instance";
 
@@ -16,10 +19,25 @@ export interface RecipePhotoSource {
   broken(): void;
 }
 
-export function useRecipePhoto(path: string | null, copy: OfflineCopy | null = appOffline.copy): RecipePhotoSource {
+/** The photo itself (the detail) or its card variant (cards, thumbnails). */
+export type PhotoVariant = "photo" | "card";
+
+/**
+ * Card variants that did not load in this run: their cards ask for the photo
+ * from then on, without trying the variant again at every drawing.
+ */
+const missingCards = new Set<string>();
+
+export function useRecipePhoto(
+  path: string | null,
+  copy: OfflineCopy | null = appOffline.copy,
+  variant: PhotoVariant = "photo",
+): RecipePhotoSource {
   const online = useConnectionStore((s) => s.online);
   const [broken, setBroken] = useState<string | null>(null);
   const [kept, setKept] = useState<{ path: string; url: string | null } | null>(null);
+  const [, cardWentMissing] = useReducer((n: number) => n + 1, 0);
+  const card = variant === "card" && path !== null ? cardPath(path) : null;
 
   // A change of connection gives the service's address another chance.
   useEffect(() => setBroken(null), [online]);
@@ -29,7 +47,8 @@ export function useRecipePhoto(path: string | null, copy: OfflineCopy | null = a
     if (!fromCopy || path === null) return;
     let shown = true;
     let url: string | null = null;
-    void (copy ? copy.photo(path) : Promise.resolve(undefined)).then((photo) => {
+    const lookUp = async () => (copy && card ? await copy.photo(card) : undefined) ?? (await copy?.photo(path));
+    void lookUp().then((photo) => {
       if (!shown) return;
       url = photo ? URL.createObjectURL(photo) : null;
       setKept({ path, url });
@@ -39,11 +58,19 @@ export function useRecipePhoto(path: string | null, copy: OfflineCopy | null = a
       if (url) URL.revokeObjectURL(url);
       setKept(null);
     };
-  }, [fromCopy, path, copy]);
+  }, [fromCopy, path, copy, card]);
 
-  const markBroken = () => setBroken(path);
+  const cardShown = card !== null && !missingCards.has(card);
+  const markBroken = () => {
+    if (cardShown && !fromCopy) {
+      missingCards.add(card);
+      cardWentMissing();
+    } else {
+      setBroken(path);
+    }
+  };
   if (path === null) return { src: null, pending: false, broken: markBroken };
-  if (!fromCopy) return { src: publicRecipeImageUrl(path), pending: false, broken: markBroken };
+  if (!fromCopy) return { src: publicRecipeImageUrl(cardShown ? card : path), pending: false, broken: markBroken };
   if (kept?.path === path) return { src: kept.url, pending: false, broken: markBroken };
   return { src: null, pending: true, broken: markBroken };
 }
