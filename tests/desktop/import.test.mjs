@@ -11,7 +11,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  api, appForBlock, clickText, load, newMember, pageState, saveScreenshot, SELECT, sharedEmulator, typeInto, waitForPage,
+  api, appForBlock, clickCentered, clickText, load, newMember, pageState, saveScreenshot, SELECT, sharedEmulator, typeInto, waitForPage,
   waitForToast,
 } from "./interface.mjs";
 
@@ -139,7 +139,12 @@ describe("a recipe from a web page", () => {
     assert.match(requests[2].accept, /^image\//);
     await saveScreenshot(app, "import-filled.png");
 
-    await clickText(app, 'form button[type="submit"]', "Rezept speichern");
+    // The notification that the recipe was taken over stands in the bottom
+    // corner, over the save button at the end of the form: as a person
+    // would, wait for it to go.
+    await waitFor(() => app.execute(`return document.querySelectorAll("[data-sonner-toast]").length === 0`),
+      { what: "the notification gone", timeout: 15000 });
+    await clickCentered(app, 'form button[type="submit"]');
     const page = await waitFor(async () => {
       const s = await pageState(app);
       return /^\/recipes\/[0-9a-f-]{36}$/.test(s.path) && s.route === "/recipes/:id" && s;
