@@ -1,13 +1,11 @@
 import type { Id } from "@ui/backend/records";
-import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
+import { allergenNames, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
 import type { PlanEntry, RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";
-import { planAllergens } from "./plan-allergens";
 import type { ShoppingDayList } from "./plan-lists";
-import { allergensText } from "./PlannedRecipeList";
 import { lineText } from "./shopping-list";
 import { listSpan, listTitle, planAllergensText } from "./ShoppingLists";
 
@@ -63,6 +61,7 @@ export function PlanPrintout({
   snacks,
   entries,
   recipes,
+  allergens,
 }: {
   mode: PrintMode;
   lists: readonly ShoppingDayList[];
@@ -72,6 +71,8 @@ export function PlanPrintout({
   snacks: boolean;
   entries: readonly PlanEntry[];
   recipes: ReadonlyMap<Id, RecipeWithRows>;
+  /** The plan's allergens together, as the screen shows them above its lists. */
+  allergens: readonly AllergenKey[];
 }) {
   const cooked = cookedRecipes(entries, recipes, meals, startDate);
   const planned = entries.flatMap((entry) => recipes.get(entry.recipeId) ?? []);
@@ -92,7 +93,7 @@ export function PlanPrintout({
         >
           <h2 className="text-lg font-semibold">{listTitle(list, startDate, lists.length === 1)}</h2>
           {lists.length > 1 && <p className="text-sm">{listSpan(list, startDate)}</p>}
-          {i === 0 && <p className="text-sm">{planAllergensText(planAllergens(planned))}</p>}
+          {i === 0 && <p className="text-sm">{planAllergensText(allergens)}</p>}
           <ul className="columns-2 gap-8 text-sm">
             {list.groups.flatMap((group) =>
               group.lines.map((line) => (
@@ -115,7 +116,6 @@ export function PlanPrintout({
             <p className="text-sm">{where.length === 0 ? t("camp.cookedOnNoMeal") : t("camp.cookedFor", { meals: where.join(", ") })}</p>
           )}
           <RecipeContent recipe={recipe} servings={portions} />
-          <p className="text-sm">{allergensText(recipe)}</p>
         </article>
       ))}
       {planned.length > 0 && (

@@ -188,6 +188,7 @@ export function PlanScreen() {
                   snacks={plan.snacks}
                   entries={entries}
                   recipes={recipes}
+                  allergens={allergens}
                 />
               )}
             </>
