@@ -16,8 +16,9 @@ namespace {
 // It takes the page's request event (its detail the request as JSON text),
 // keeps only the request's own fields and posts it with its document's
 // origin on the shell's channel.
-constexpr std::string_view kPageScriptHead =
-    "(function(){window.addEventListener('kellenglanz:fetch-page',function(e){"
+constexpr std::string_view kPageScriptHead = "(function(){window.addEventListener('";
+constexpr std::string_view kPageScriptListener =
+    "',function(e){"
     "if(typeof e.detail!=='string')return;"
     "var d;try{d=JSON.parse(e.detail)}catch(x){return}"
     "if(!d||typeof d!=='object')return;"
@@ -26,7 +27,8 @@ constexpr std::string_view kPageScriptTail =
     ".postMessage({origin:location.origin,"
     "body:JSON.stringify({cmd:'fetch_page',id:String(d.id),url:String(d.url),kind:String(d.kind)})})}catch(x){}"
     "})})();\n";
-constexpr std::string_view kPageScript = text::kJoined<kPageScriptHead, page_channels::kPageFetch, kPageScriptTail>;
+constexpr std::string_view kPageScript =
+    text::kJoined<kPageScriptHead, PageFetch::kRequestEvent, kPageScriptListener, page_channels::kPageFetch, kPageScriptTail>;
 
 constexpr std::string_view kUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";

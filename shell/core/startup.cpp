@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 #include "asset_handler.hpp"
 #include "crash_recovery.hpp"
@@ -107,20 +109,18 @@ int runShell(const StartupOptions& options, const ConfigInputs& inputs, const Pl
   // 1. Builder: no commands of our own (the platform builds its standard menu).
   AppBuilder builder;
 
-  // 2-3. LinkOpener, checked before it is registered.
+  // 2-3. LinkOpener and the page fetch, each checked before it is registered.
   LinkOpenerDescription linkOpener = LinkOpener::describe();
   if (faults.rejectLinkOpener) linkOpener.pageScript.clear();
-  if (auto problem = LinkOpener::validate(linkOpener)) {
-    err << "valid plugin: link opener rejected: " << *problem << std::endl;
-    return kStartupFailureStatus;
+  const std::pair<std::string_view, LinkOpenerDescription> modules[] = {
+      {"link opener", linkOpener}, {"page fetch", PageFetch::describe()}};
+  for (const auto& [name, module] : modules) {
+    if (auto problem = LinkOpener::validate(module)) {
+      err << "valid plugin: " << name << " rejected: " << *problem << std::endl;
+      return kStartupFailureStatus;
+    }
+    builder.modules.push_back(module);
   }
-  builder.modules.push_back(linkOpener);
-  const LinkOpenerDescription pageFetch = PageFetch::describe();
-  if (auto problem = LinkOpener::validate(pageFetch)) {
-    err << "valid plugin: page fetch rejected: " << *problem << std::endl;
-    return kStartupFailureStatus;
-  }
-  builder.modules.push_back(pageFetch);
 
   // 4. The configuration, built on its own thread with a large stack.
   static const AssetTable kEmptyTable{};
