@@ -354,7 +354,8 @@ export async function printInto(app, file, button) {
   return pdfPages(file);
 }
 
-const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+// Read on first use: only the accessibility tests need it.
+let axeSource;
 
 // What the accessibility engine's check fails on: every serious or critical
 // violation, and these of lower impact that the interface has mended.
@@ -368,7 +369,10 @@ const ACCESSIBILITY_RULES = ["page-has-heading-one", "image-redundant-alt"];
  * page's content policy does not govern, once per page.
  */
 export async function accessibilityViolations(app) {
-  if (!(await app.execute("return typeof window.axe === 'object'"))) await app.execute(`${AXE_SOURCE}\nreturn true;`);
+  if (!(await app.execute("return typeof window.axe === 'object'"))) {
+    axeSource ??= readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+    await app.execute(`${axeSource}\nreturn true;`);
+  }
   return app.executeAsync(`
     const [rules, done] = arguments;
     axe.run(document, { resultTypes: ["violations"] }).then(

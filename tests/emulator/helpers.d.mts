@@ -15,3 +15,6 @@ export interface StartedEmulator {
 }
 
 export function startEmulator(options?: { args?: string[]; dataDir?: string; port?: number }): Promise<StartedEmulator>;
+
+/** The demo data's active invitation code, which every sign-up must carry. */
+export const INVITATION_CODE: string;

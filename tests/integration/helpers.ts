@@ -7,6 +7,7 @@ import { createBackendClient, type BackendClient } from "@ui/backend/client";
 import { SessionLock } from "@ui/backend/lock";
 import { createMemoryStorage, type MemoryStorage } from "@ui/backend/testing";
 import { loadBuildSettings } from "@ui/settings/load";
+import { INVITATION_CODE } from "../emulator/helpers.mjs";
 
 export const EMULATOR_URL = process.env.KG_EMULATOR_URL ?? "";
 
@@ -76,7 +77,7 @@ export function uniqueEmail(tag: string): string {
 export const STRONG_PASSWORD = "Integration1";
 
 /** The demo data's active invitation code, which every sign-up must carry. */
-export const INVITATION_CODE = "MORVENT2026";
+export { INVITATION_CODE };
 
 /** Signs a new member up (the emulator confirms at once) and returns the signed-in client. */
 export async function newMember(tag: string, displayName = "Test Mitglied"): Promise<LiveClient & { id: string; email: string }> {
