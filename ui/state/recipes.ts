@@ -114,8 +114,11 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
         const read = async () => {
           let answered = false;
           let showsKept = false;
-          if (copy && get().recipes.length === 0) {
-            void copy.recipeList().then((kept) => {
+          // Read once: shown at once when the list is empty, and the list
+          // to fall back on when the service does not answer.
+          const keptRead = copy && get().recipes.length === 0 ? copy.recipeList() : null;
+          if (keptRead) {
+            void keptRead.then((kept) => {
               if (answered || !kept?.length || get().recipes.length > 0) return;
               set({ recipes: kept.map(toRecipeSummary) });
               showsKept = true;
@@ -127,7 +130,7 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
           );
           answered = true;
           if (error) {
-            const kept = isUnanswered(error) ? await copy?.recipeList() : undefined;
+            const kept = isUnanswered(error) ? await (keptRead ?? copy?.recipeList()) : undefined;
             if (!kept) {
               // A refusal leaves the list as it was before the read.
               if (showsKept) set({ recipes: [] });
@@ -276,8 +279,9 @@ export function createRecipeStore(client: StoreClient, currentUser: () => User |
         const path = await uploadImageFile(photo, RECIPE_IMAGES_BUCKET, recipeImageBasePath(user.id), false, client);
         if (card) {
           // Without its card variant a photo is still shown (cards fall back to it).
-          const cardFile = new File([card], cardPath(path).slice(path.lastIndexOf("/") + 1), { type: "image/webp" });
-          const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).upload(cardPath(path), cardFile, { upsert: false, contentType: "image/webp" });
+          const cardAt = cardPath(path);
+          const cardFile = new File([card], cardAt.slice(cardAt.lastIndexOf("/") + 1), { type: "image/webp" });
+          const { error } = await client.storage.from(RECIPE_IMAGES_BUCKET).upload(cardAt, cardFile, { upsert: false, contentType: "image/webp" });
           if (error) console.warn("Failed to upload the photo's card variant:", error.message);
         }
         return path;
