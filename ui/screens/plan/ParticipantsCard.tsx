@@ -1,7 +1,7 @@
 import { memo } from "react";
 import { PlusIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, NumberStepper, TextField } from "@ui/elements";
-import { usePlanStore, type ParticipantGroup } from "@ui/state";
+import { usePlanStore, type ParticipantGroup } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import { factorText, readFactor } from "./camp";
 import { ReadField } from "./ReadField";

@@ -1,7 +1,8 @@
 import type { Id } from "@ui/backend/records";
 import { allergenNames, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
-import type { PlanEntry, RecipeWithRows } from "@ui/state";
+import type { RecipeWithRows } from "@ui/state";
+import type { PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";

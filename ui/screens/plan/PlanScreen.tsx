@@ -4,7 +4,7 @@ import { BookOpenIcon, PrinterIcon } from "lucide-react";
 import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
 import { Button } from "@ui/elements";
-import { tickKey, usePlanStore } from "@ui/state";
+import { tickKey, usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import { inCamp } from "./camp";
 import { CampDayList, CampDaysCard } from "./CampDays";

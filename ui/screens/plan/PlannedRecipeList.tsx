@@ -4,7 +4,8 @@ import { Trash2Icon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Button, Card, NumberStepper } from "@ui/elements";
 import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
-import { usePlanStore, useRecipePhoto, type PlanEntry, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
+import { useRecipePhoto, type RecipeWithRows } from "@ui/state";
+import { usePlanStore, type PlanEntry, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
 
 /** "Enthält: Milch, Eier", or that none are marked. */

@@ -2,7 +2,7 @@ import { useId, useState, type FormEvent } from "react";
 import { ClipboardCopyIcon, PlusIcon, RotateCcwIcon, XIcon } from "lucide-react";
 import { Button, Card, Checkbox, TextField } from "@ui/elements";
 import { allergenName, type AllergenKey } from "@ui/recipe/allergens";
-import { tickKey, usePlanStore, type OwnItem, type UnavailablePlanned } from "@ui/state";
+import { tickKey, usePlanStore, type OwnItem, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import { cn } from "@ui/theme/cn";
 import { dayLabel } from "./camp";

@@ -11,7 +11,7 @@ import {
   type PlannedMeal,
   type PlanEntry,
   type StoredPlan,
-} from "@ui/state";
+} from "@ui/state/plan";
 
 /** The eaters of one group at one meal. */
 export interface MealEaters {

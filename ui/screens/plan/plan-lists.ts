@@ -4,7 +4,8 @@
 // did not change since the last call keeps its list as it was, so that a
 // change of eaters on one day sums only that day's list again.
 import type { Id } from "@ui/backend/records";
-import type { OwnItem, RecipeWithRows, StoredPlan } from "@ui/state";
+import type { RecipeWithRows } from "@ui/state";
+import type { OwnItem, StoredPlan } from "@ui/state/plan";
 import { campMeals, placedRecipes, shoppingNeeds, shoppingPeriods, type CampMeal, type ShoppingPeriod } from "./camp";
 import { shoppingList, type ShoppingGroup } from "./shopping-list";
 
