@@ -4,6 +4,7 @@ import type { Recipe } from "@ui/backend/records";
 import { Button } from "@ui/elements";
 import { usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 
 /** The servings a recipe is planned at, or null when it is not in the plan. */
 export function plannedServings(recipeId: Recipe["id"]): number | null {

@@ -6,6 +6,7 @@ import { useConnectionStore, useReadOnReconnect, useSessionStore } from "@ui/sta
 import { formatRelativeTime, useCommentStore } from "@ui/state/comments";
 import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 
 /**
  * The comments under a recipe, oldest first, with the form for a new one.

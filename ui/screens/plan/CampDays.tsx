@@ -4,6 +4,7 @@ import type { Id } from "@ui/backend/records";
 import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/elements";
 import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { dayLabel, eaterChangeText, mealsOfDay, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
 import { ReadField } from "./ReadField";
 

@@ -4,6 +4,7 @@ import { RecipeContent } from "@ui/recipe/RecipeContent";
 import type { RecipeWithRows } from "@ui/state";
 import type { PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";
 import type { ShoppingDayList } from "./plan-lists";

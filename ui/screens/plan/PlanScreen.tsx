@@ -6,6 +6,7 @@ import type { Id } from "@ui/backend/records";
 import { Button } from "@ui/elements";
 import { tickKey, usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { inCamp } from "./camp";
 import { CampDayList, CampDaysCard } from "./CampDays";
 import { ParticipantsCard } from "./ParticipantsCard";

@@ -7,6 +7,8 @@ import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
 import { useRecipePhoto, type RecipeWithRows } from "@ui/state";
 import { usePlanStore, type PlanEntry, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
+import "@ui/texts/plan";
 
 /** "Enthält: Milch, Eier", or that none are marked. */
 export function allergensText(recipe: { allergens?: readonly string[] | null }): string {

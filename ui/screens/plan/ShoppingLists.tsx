@@ -4,6 +4,7 @@ import { Button, Card, Checkbox, TextField } from "@ui/elements";
 import { allergenName, type AllergenKey } from "@ui/recipe/allergens";
 import { tickKey, usePlanStore, type OwnItem, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { cn } from "@ui/theme/cn";
 import { dayLabel } from "./camp";
 import { ownItemKey, type ShoppingDayList } from "./plan-lists";

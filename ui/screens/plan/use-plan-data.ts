@@ -4,6 +4,7 @@ import type { Id } from "@ui/backend/records";
 import { useConnectionStore, useReadOnReconnect, type RecipeWithRows } from "@ui/state";
 import { usePlanStore, type PlanLoad, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 
 export type PlanDataStatus = "loading" | "loaded" | "failed";
 
