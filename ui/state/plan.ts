@@ -598,6 +598,6 @@ export function createPlanStore(client: StoreClient, storage: () => StateStorage
   );
 }
 
-/** The application-wide cooking plan, in the web view's local storage. */
+/** The application-wide cooking plan, in the web view's local storage; the header's count follows it. */
 export const usePlanStore: PlanStoreHook = createPlanStore(backend, () => window.localStorage, appOffline);
 followPlanEntries(usePlanStore);

@@ -88,9 +88,9 @@ export const TextCatalogue = {
   /**
    * The text under the key with its placeholders filled in; the key itself
    * when there is no text under it (also for a text whose module is not
-   * loaded yet, which the imports of the modules showing it rule out). Values are inserted as they stand
-   * (the interface shows texts as plain text, never as markup); a
-   * placeholder without a value stays as it is.
+   * loaded yet, which the imports of the modules showing it rule out).
+   * Values are inserted as they stand (the interface shows texts as plain
+   * text, never as markup); a placeholder without a value stays as it is.
    */
   lookup(key: string, values?: TextValues): string {
     const text = find(key);
