@@ -165,6 +165,8 @@ describe("a visitor's cooking plan", () => {
 
     await block.restart();
     await waitForPage(app, { path: "/", signIn: true }, "the start after the restart");
+    // The header counts the stored plan from the start, before the plan's own module is loaded.
+    assert.equal((await planState(app)).count, "2");
     s = await openPlan(app);
     assert.deepEqual(s.recipes, [["Kaiserschmarrn", "8"], ["Pfannkuchen", "12"]]);
     assert.deepEqual(s.ticked, [ticked]);
