@@ -4,6 +4,7 @@ import { settings } from "@ui/settings";
 import type { BackendClient } from "./client";
 import { endpointsFor, publicObjectUrl } from "./endpoints";
 import { backend } from "./instance";
+import { IMAGE_TYPES } from "./picture-types";
 
 export const RECIPE_IMAGES_BUCKET = "recipe-images";
 export const AVATARS_BUCKET = "avatars";
@@ -26,8 +27,6 @@ export function publicAvatarUrl(path: string, version?: string | null): string {
   const url = publicObjectUrl(storageEndpoint, AVATARS_BUCKET, path);
   return version ? `${url}?v=${encodeURIComponent(version)}` : url;
 }
-
-export const IMAGE_TYPES: readonly string[] = ["image/jpeg", "image/png", "image/webp", "image/gif"];
 
 /** The extension of a file name, lower-cased; "jpg" when there is none. */
 export function imageExtension(fileName: string): string {

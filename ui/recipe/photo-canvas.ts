@@ -1,12 +1,12 @@
 // Preparing a chosen picture in the web view: decoded and turned by its
 // orientation, drawn at its stored size and encoded, and for a recipe photo
 // its card variant beside it. The rules are in photo-sizes.ts.
+import { IMAGE_TYPES } from "@ui/backend/picture-types";
 import {
   CARD_BYTES,
   CARD_QUALITIES,
   LONG_EDGE,
   PHOTO_QUALITY,
-  STORED_TYPES,
   cardSize,
   fitWithin,
   jpegOrientation,
@@ -56,7 +56,7 @@ export function preparePhoto(file: File, kind: PhotoKind): Promise<PreparedPhoto
 
 async function prepare(file: File, kind: PhotoKind): Promise<PreparedPhoto> {
   // Without a picture decoder (a test's document) the file goes as chosen.
-  if (!STORED_TYPES.includes(file.type) || typeof createImageBitmap !== "function") return { photo: file, card: null };
+  if (!IMAGE_TYPES.includes(file.type) || typeof createImageBitmap !== "function") return { photo: file, card: null };
   const orientation = file.type === "image/jpeg" ? jpegOrientation(new Uint8Array(await file.slice(0, HEAD_BYTES).arrayBuffer())) : 1;
   let bitmap: ImageBitmap;
   try {

@@ -2,6 +2,7 @@
 // it may be, when it goes up byte for byte as chosen, how large its card
 // variant is, and the orientation a JPEG carries. The drawing itself is in
 // photo-canvas.ts; everything here is plain arithmetic on sizes and bytes.
+import { IMAGE_TYPES } from "@ui/backend/picture-types";
 
 /** What a chosen picture becomes: a recipe photo or a profile picture. */
 export type PhotoKind = "recipe" | "avatar";
@@ -18,9 +19,6 @@ export const CARD_BYTES = 100 * 1024;
 export const PHOTO_QUALITY = 0.85;
 /** WebP qualities tried for the card variant, best first. */
 export const CARD_QUALITIES = [0.8, 0.65, 0.5, 0.35] as const;
-
-/** Media types a picture may be stored as (the buckets take only these). */
-export const STORED_TYPES: readonly string[] = ["image/jpeg", "image/png", "image/webp", "image/gif"];
 
 export interface Size {
   width: number;
@@ -64,7 +62,7 @@ export interface ChosenPicture {
 export function storeAsChosen(picture: ChosenPicture, kind: PhotoKind): boolean {
   const edge = LONG_EDGE[kind];
   return (
-    STORED_TYPES.includes(picture.type) &&
+    IMAGE_TYPES.includes(picture.type) &&
     picture.bytes <= KEEP_AS_CHOSEN_BYTES &&
     picture.size.width <= edge &&
     picture.size.height <= edge &&
