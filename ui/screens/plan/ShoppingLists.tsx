@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from "react";
+import { memo, useId, useState, type FormEvent } from "react";
 import { ClipboardCopyIcon, PlusIcon, RotateCcwIcon, XIcon } from "lucide-react";
 import { Button, Card, Checkbox, TextField } from "@ui/elements";
 import { allergenName, type AllergenKey } from "@ui/recipe/allergens";
@@ -73,7 +73,8 @@ export function ShoppingLists({
   );
 }
 
-function ShoppingDayCard({
+/** One shopping day's list, drawn again only when the list, its ticks or what is missing change. */
+const ShoppingDayCard = memo(function ShoppingDayCard({
   list,
   title,
   span,
@@ -142,9 +143,23 @@ function ShoppingDayCard({
       <OwnItems day={day} items={list.own} ticked={ticked} />
     </Card>
   );
+});
+
+/** Whether two lines show alike: a list summed again makes new lines, most of them as they were. */
+export function sameLine(a: ShoppingLine, b: ShoppingLine): boolean {
+  return (
+    a.key === b.key &&
+    a.amount === b.amount &&
+    a.unit === b.unit &&
+    a.name === b.name &&
+    a.sources.length === b.sources.length &&
+    a.sources.every((source, i) => source === b.sources[i])
+  );
 }
 
-function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
+/** One line to tick off; drawn again only when what it shows changes. */
+const ShoppingListLine = memo(
+  function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
   const id = useId();
   const quantity = [line.amount, line.unit].filter((part) => part !== null && part !== "").join(" ");
   return (
@@ -167,7 +182,9 @@ function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: st
       </div>
     </div>
   );
-}
+},
+  (before, after) => before.tick === after.tick && before.ticked === after.ticked && sameLine(before.line, after.line),
+);
 
 /** A shopping day's own items, ticked like the other lines, and a field to add one. */
 function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem[]; ticked: readonly string[] }) {
