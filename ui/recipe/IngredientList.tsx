@@ -2,6 +2,7 @@ import { useMemo, type ReactNode } from "react";
 import { NumberStepper } from "@ui/elements";
 import type { Ingredient } from "@ui/backend/records";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 import { ingredientLines } from "./amounts";
 
 export type IngredientListProps = {

@@ -2,6 +2,7 @@ import type { ReactNode } from "react";
 import { Separator } from "@ui/elements";
 import type { RecipeWithRows } from "./forms";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 import { IngredientList } from "./IngredientList";
 import { RecipeAllergens } from "./RecipeAllergens";
 import { RecipeTitleBlock } from "./RecipeTitleBlock";

@@ -3,6 +3,7 @@ import { Badge, MemberAvatar } from "@ui/elements";
 import { isVeganRecipe } from "./allergens";
 import type { RecipeWithRows } from "./forms";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 
 /** Title; the line with author, preparation time and favourite count; the vegan, category and tag badges. */
 export function RecipeTitleBlock({ recipe }: { recipe: RecipeWithRows }) {

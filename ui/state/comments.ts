@@ -5,6 +5,7 @@ import { backend } from "@ui/backend/instance";
 import type { CommentWithAuthor, Id, Timestamp, User } from "@ui/backend/records";
 import { CommentSelect } from "@ui/backend/selects";
 import { t, type TextKey } from "@ui/texts";
+import "@ui/texts/detail";
 import { failureOf, type StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, refuseOffline, type OfflineSupport } from "./offline";
 import { useSessionStore } from "./session";

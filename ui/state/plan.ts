@@ -15,9 +15,9 @@ import { RecipeDetailSelect } from "@ui/backend/selects";
 import { withRowsInOrder, type RecipeWithRows } from "@ui/recipe/forms";
 import type { StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, type OfflineCopy, type OfflineSupport } from "./offline";
+import { followPlanEntries, PLAN_STORAGE_KEY } from "./plan-count";
 
-/** The local-storage key of the plan. */
-export const PLAN_STORAGE_KEY = "kellenglanz-cooking-plan";
+export { PLAN_STORAGE_KEY };
 
 export interface PlanEntry {
   recipeId: Id;
@@ -631,3 +631,4 @@ export function createPlanStore(client: StoreClient, storage: () => StateStorage
 
 /** The application-wide cooking plan, in the web view's local storage. */
 export const usePlanStore: PlanStoreHook = createPlanStore(backend, () => window.localStorage, appOffline);
+followPlanEntries(usePlanStore);

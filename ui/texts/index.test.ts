@@ -1,10 +1,13 @@
 // The text catalogue: shape, lookup with placeholders, and that every key the
-// code asks for is there.
+// code asks for is there; with the texts of every screen loaded.
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join, relative, resolve } from "node:path";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { settings } from "@ui/settings";
 import { TextCatalogue, catalogue, fillPlaceholders, t } from "./index";
+
+const textModules = readdirSync(import.meta.dirname).filter((name) => /^[a-z-]+\.ts$/.test(name) && name !== "index.ts");
+for (const name of textModules) await import(/* @vite-ignore */ join(import.meta.dirname, name));
 
 describe("catalogue", () => {
   it("holds 251 texts in its 13 first groups, in order, then the cooking plan's group, the allergens', their marks', the camp's and the import's", () => {
@@ -102,5 +105,25 @@ describe("keys used by the code", () => {
 
   it.each(DYNAMIC_KEYS)("the run-time key %s is in the catalogue", (key) => {
     expect(TextCatalogue.has(key)).toBe(true);
+  });
+});
+
+describe("texts of a module loaded later", () => {
+  it("are there once their module is loaded, in the groups of the same name; before, a lookup gives the key", async () => {
+    vi.resetModules();
+    const texts = await import("./index");
+    expect(texts.t("plan.addButton")).toBe("plan.addButton");
+    expect(texts.t("plan.title")).toBe("Kochplan");
+    const groups = Object.keys(texts.catalogue);
+
+    const { planTexts } = await import("./plan");
+    expect(texts.t("plan.addButton")).toBe("Zum Kochplan");
+    expect(texts.t("camp.portionsPlural", { count: 3 })).toBe("3 Portionen");
+    expect(texts.t("plan.title")).toBe("Kochplan");
+    expect(Object.keys(texts.catalogue)).toEqual(groups);
+
+    const keys = texts.TextCatalogue.keys();
+    texts.addTexts(planTexts);
+    expect(texts.TextCatalogue.keys()).toEqual(keys);
   });
 });

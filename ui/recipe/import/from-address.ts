@@ -1,6 +1,7 @@
 // A recipe from a web page: the page and the photo it names fetched by the
 // shell, the page read, every refusal named.
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 import { readRecipePage } from "./page";
 import { fetchThroughShell, type FetchError, type Fetcher } from "./shell-fetch";
 import type { ImportedRecipe } from "./values";

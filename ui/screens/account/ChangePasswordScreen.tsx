@@ -6,6 +6,7 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, WRONG_PASSWORD } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
+import "@ui/texts/account";
 import { isStrongPassword } from "./is-strong-password";
 import { LabeledField, useTextFields } from "./LabeledField";
 import { ProfileCard } from "./ProfileCard";

@@ -4,6 +4,7 @@ import { toast } from "sonner";
 import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t, type TextKey } from "@ui/texts";
+import "@ui/texts/account";
 import { AuthCard } from "./AuthCard";
 import { AuthErrorTexts } from "./auth-error-texts";
 import { isStrongPassword } from "./is-strong-password";

@@ -4,6 +4,7 @@ import { toast } from "sonner";
 import { Button } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 import { AuthCard } from "./AuthCard";
 import { authErrorText } from "./auth-error-texts";
 import { LabeledField, useTextFields } from "./LabeledField";

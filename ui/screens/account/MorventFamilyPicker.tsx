@@ -5,6 +5,7 @@ import { CheckIcon, ChevronDownIcon } from "lucide-react";
 import { Button } from "@ui/elements";
 import { cn } from "@ui/theme/cn";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 
 export type PickerOption = {
   value: string;

@@ -20,6 +20,7 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useSessionStore, type ProfileChanges } from "@ui/state/session";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 import { FieldRow, LabeledField } from "./LabeledField";
 import { useMorventFamiliesLoader } from "./morvent-families-loader";
 import { MorventFamilyPicker } from "./MorventFamilyPicker";

@@ -3,6 +3,7 @@ import { CircleUserRoundIcon } from "lucide-react";
 import { Button, CardContent, CardHeader, MemberAvatar, Separator } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 import { ProfileCard } from "./ProfileCard";
 
 function GuestCard() {

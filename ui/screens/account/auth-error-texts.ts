@@ -1,4 +1,5 @@
 import { t, type TextKey } from "@ui/texts";
+import "@ui/texts/account";
 
 /**
  * Messages of the authentication service that the sign-in and registration

@@ -2,8 +2,9 @@ import { ListPlusIcon } from "lucide-react";
 import { toast } from "sonner";
 import type { Recipe } from "@ui/backend/records";
 import { Button } from "@ui/elements";
-import { usePlanStore } from "@ui/state";
+import { usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { PlaceOnMealsMenu } from "./PlaceOnMealsMenu";
 
 /** The servings a recipe is planned at, or null when it is not in the plan. */

@@ -2,9 +2,11 @@ import { useEffect, useState, type FormEvent } from "react";
 import { SendIcon, Trash2Icon } from "lucide-react";
 import type { CommentWithAuthor, Id } from "@ui/backend/records";
 import { Button, ConfirmDialog, MemberAvatar, TextField } from "@ui/elements";
-import { formatRelativeTime, useCommentStore, useConnectionStore, useReadOnReconnect, useSessionStore } from "@ui/state";
+import { useConnectionStore, useReadOnReconnect, useSessionStore } from "@ui/state";
+import { formatRelativeTime, useCommentStore } from "@ui/state/comments";
 import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 
 /**
  * The comments under a recipe, oldest first, with the form for a new one.

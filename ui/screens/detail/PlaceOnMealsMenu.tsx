@@ -2,8 +2,9 @@ import { useMemo } from "react";
 import { CalendarPlusIcon } from "lucide-react";
 import type { Recipe } from "@ui/backend/records";
 import { Button, Menu, MenuCheckboxItem, MenuContent, MenuGroup, MenuLabel, MenuTrigger } from "@ui/elements";
-import { dayLabel, mealsOfDay, recipePlacements, usePlanStore } from "@ui/state";
+import { dayLabel, mealsOfDay, recipePlacements, usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 
 /**
  * For a planned recipe: a menu of the camp's days, each with its meals, to

@@ -5,6 +5,8 @@ import { Button, Card, ConfirmDialog, Separator } from "@ui/elements";
 import { AddToPlanButton, plannedServings } from "./AddToPlanButton";
 import { useConnectionStore, useReadOnReconnect, useRecipeStore, useSessionStore, type FullRecipe } from "@ui/state";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
+import "@ui/texts/plan";
 import { cn } from "@ui/theme/cn";
 import { refusedOffline } from "@ui/screens/offline";
 import { CommentsSection } from "./CommentsSection";

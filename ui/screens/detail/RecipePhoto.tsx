@@ -1,5 +1,6 @@
 import { useRecipePhoto, type RecipeWithRows } from "@ui/state";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
 
 /**
  * The recipe's photo, 16:9 and cropped to fill, or a muted box saying there

@@ -1,6 +1,7 @@
 import { DropdownSelect, TextField } from "@ui/elements";
 import type { IngredientRow as IngredientRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 import { RemoveRowButton } from "./RemoveRowButton";
 import { unitChoices } from "@ui/recipe/units";
 

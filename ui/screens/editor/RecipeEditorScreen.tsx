@@ -22,6 +22,7 @@ import { EscapeGoesBack } from "@ui/screens/EscapeGoesBack";
 import { refusedOffline } from "@ui/screens/offline";
 import { useCategories, useRecipeStore, type IngredientRow as IngredientRowValues, type StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 import { AllergenSection } from "./AllergenSection";
 import { formFromImport } from "./import-form";
 import { IngredientRow } from "./IngredientRow";

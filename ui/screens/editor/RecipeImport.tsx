@@ -4,6 +4,7 @@ import { toast } from "sonner";
 import { Button, Label, TextArea, TextField } from "@ui/elements";
 import { importFromAddress, readPastedRecipe, refusalText, webAddressOf, type ImportedRecipe } from "@ui/recipe/import";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 
 /** Where an import came from: a page's final address and host, or pasted text (null). */
 export interface ImportOrigin {

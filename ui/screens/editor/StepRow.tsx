@@ -1,6 +1,7 @@
 import { TextArea } from "@ui/elements";
 import type { StepRow as StepRowValues } from "@ui/state";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 import { RemoveRowButton } from "./RemoveRowButton";
 
 export type StepRowProps = {

@@ -2,6 +2,7 @@ import { useState, type KeyboardEvent } from "react";
 import { XIcon } from "lucide-react";
 import { Chip, TextField } from "@ui/elements";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 
 export type TagListInputProps = {
   values: readonly string[];

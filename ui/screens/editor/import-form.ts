@@ -4,6 +4,7 @@
 import type { Category } from "@ui/backend/records";
 import type { ImportedRecipe } from "@ui/recipe/import";
 import { t } from "@ui/texts";
+import "@ui/texts/editor";
 import { emptyIngredientRow, emptyRecipeForm, emptyStepRow, type RecipeForm } from "./recipe-form";
 
 function sameName(a: string, b: string): boolean {

@@ -5,6 +5,7 @@ import { parseAmount } from "@ui/recipe/editor-rows";
 import type { FullRecipe, IngredientRow, RecipeFormValues, StepRow } from "@ui/state";
 import { isVeganRecipe, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import type { TextKey } from "@ui/texts";
+import "@ui/texts/editor";
 
 /** A row of the form; `key` tells rows apart while they are added and removed. */
 export type Keyed<T> = T & { key: number };

@@ -5,6 +5,7 @@ import { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger } from "@ui/ele
 import { useTakeFocus } from "@ui/elements/deferred";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 import { lazyComponent } from "@ui/screens/lazy-component";
 import { refusedOffline } from "@ui/screens/offline";
 

@@ -4,6 +4,7 @@ import { ConfirmDialog } from "@ui/elements";
 import { useSessionStore } from "@ui/state/session";
 import { refusedOffline } from "@ui/screens/offline";
 import { t } from "@ui/texts";
+import "@ui/texts/account";
 
 export type DeleteAccountDialogProps = {
   open: boolean;

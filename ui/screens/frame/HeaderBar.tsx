@@ -1,7 +1,7 @@
 import { Link } from "react-router";
 import { NotebookTextIcon, PlusIcon } from "lucide-react";
 import { Button, Tooltip } from "@ui/elements";
-import { usePlanStore } from "@ui/state/plan";
+import { usePlanCount } from "@ui/state/plan-count";
 import { useSessionStore } from "@ui/state/session";
 import { t } from "@ui/texts";
 import { logoImage } from "@ui/theme/logos";
@@ -62,7 +62,7 @@ export function newShortcut(platform = navigator.platform) {
  * text where they are not shown ("Kochplan, 2 Rezepte").
  */
 function PlanLink() {
-  const count = usePlanStore((s) => s.entries.length);
+  const count = usePlanCount((s) => s.count);
   const label = count === 1 ? t("plan.headerLabelSingular") : t("plan.headerLabelPlural", { count });
   const [before, after] = label.slice(t("plan.title").length).split(String(count)).map((part) => part.trim());
   // The blanks between the parts are text of their own: the row lays out no blank text.

@@ -6,7 +6,8 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecipeDetailRow } from "@ui/backend/records";
-import { useCommentStore, useConnectionStore, useFavoritesStore, useRecipeStore } from "@ui/state";
+import { useConnectionStore, useFavoritesStore, useRecipeStore } from "@ui/state";
+import { useCommentStore } from "@ui/state/comments";
 import { createFakeClient, listEntry, type FakeClient } from "@ui/state/testing";
 import { renderAt, setStore, shownRoute, shownToasts } from "@ui/screens/test-utils";
 

@@ -3,6 +3,7 @@ import { CalendarIcon, LeafIcon, MessageCircleIcon, SproutIcon, UtensilsCrossedI
 import { Card, CardContent, Separator } from "@ui/elements";
 import { settings } from "@ui/settings";
 import { t, type TextKey } from "@ui/texts";
+import "@ui/texts/info";
 import { logoImage } from "@ui/theme/logos";
 import { InstagramGlyph } from "./InstagramGlyph";
 

@@ -2,8 +2,9 @@ import { memo, useId, useMemo, useState } from "react";
 import { XIcon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/elements";
-import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state";
+import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { dayLabel, eaterChangeText, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
 import { ReadField } from "./ReadField";
 

@@ -1,8 +1,9 @@
 import { memo } from "react";
 import { PlusIcon, Trash2Icon } from "lucide-react";
 import { Button, Card, NumberStepper, TextField } from "@ui/elements";
-import { usePlanStore, type ParticipantGroup } from "@ui/state";
+import { usePlanStore, type ParticipantGroup } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { factorText, readFactor } from "./camp";
 import { ReadField } from "./ReadField";
 

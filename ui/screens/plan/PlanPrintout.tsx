@@ -1,8 +1,10 @@
 import type { Id } from "@ui/backend/records";
 import { allergenNames, recipeAllergens, type AllergenKey } from "@ui/recipe/allergens";
 import { RecipeContent } from "@ui/recipe/RecipeContent";
-import type { PlanEntry, RecipeWithRows } from "@ui/state";
+import type { RecipeWithRows } from "@ui/state";
+import type { PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 import { dayLabel, mealsOfDay, type CampMeal } from "./camp";
 import { mealName, portionsText } from "./CampDays";
 import type { ShoppingDayList } from "./plan-lists";

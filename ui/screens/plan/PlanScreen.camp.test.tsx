@@ -8,7 +8,7 @@ import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadEveryDeferredPart } from "@ui/elements/deferred";
-import { emptyPlan, usePlanStore } from "@ui/state";
+import { emptyPlan, usePlanStore } from "@ui/state/plan";
 import { createFakeClient, detailRow, type FakeClient } from "@ui/state/testing";
 import { renderAt, setStore } from "@ui/screens/test-utils";
 

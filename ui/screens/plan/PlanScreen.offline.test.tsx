@@ -7,7 +7,8 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useConnectionStore, usePlanStore } from "@ui/state";
+import { useConnectionStore } from "@ui/state";
+import { usePlanStore } from "@ui/state/plan";
 import { offlineCopy } from "@ui/state/offline";
 import { createFakeClient, detailRow, listEntry, type FakeClient } from "@ui/state/testing";
 import { renderAt, setStore, shownToasts } from "@ui/screens/test-utils";

@@ -7,7 +7,7 @@ import userEvent from "@testing-library/user-event";
 import { toast } from "sonner";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecipeDetailRow } from "@ui/backend/records";
-import { usePlanStore } from "@ui/state";
+import { usePlanStore } from "@ui/state/plan";
 import { createFakeClient, deferred, detailRow, refusal, type FakeClient } from "@ui/state/testing";
 import { renderAt, setStore, shownRoute, shownToasts } from "@ui/screens/test-utils";
 

@@ -4,8 +4,11 @@ import { Trash2Icon } from "lucide-react";
 import type { Id } from "@ui/backend/records";
 import { Button, Card, NumberStepper } from "@ui/elements";
 import { allergenNames, recipeAllergens } from "@ui/recipe/allergens";
-import { usePlanStore, useRecipePhoto, type PlanEntry, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
+import { useRecipePhoto, type RecipeWithRows } from "@ui/state";
+import { usePlanStore, type PlanEntry, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/detail";
+import "@ui/texts/plan";
 
 /** "Enthält: Milch, Eier", or that none are marked. */
 export function allergensText(recipe: { allergens?: readonly string[] | null }): string {

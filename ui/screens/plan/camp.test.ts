@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { EaterChange, ParticipantGroup, PlacedDish, PlannedMeal } from "@ui/state";
+import type { EaterChange, ParticipantGroup, PlacedDish, PlannedMeal } from "@ui/state/plan";
 import {
   campMeals,
   dayLabel,

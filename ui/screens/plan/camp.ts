@@ -12,10 +12,10 @@ import {
   type PlannedMeal,
   type PlanEntry,
   type StoredPlan,
-} from "@ui/state";
+} from "@ui/state/plan";
 
 // The plan's calendar and its meals of a day, which the recipe's detail shares.
-export { dayDate, dayLabel, inCamp, mealsOfDay } from "@ui/state";
+export { dayDate, dayLabel, inCamp, mealsOfDay } from "@ui/state/plan";
 
 /** The eaters of one group at one meal. */
 export interface MealEaters {

@@ -4,7 +4,7 @@
 // objects of the call before.
 import { describe, expect, it, vi } from "vitest";
 import type { StateStorage } from "zustand/middleware";
-import { createPlanStore, type PlanStore } from "@ui/state";
+import { createPlanStore, type PlanStore } from "@ui/state/plan";
 import { createFakeClient } from "@ui/state/testing";
 import { createPlanLists, type ListedRecipe, type PlanLists } from "./plan-lists";
 

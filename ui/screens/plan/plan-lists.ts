@@ -6,7 +6,8 @@
 // meal, and a day, that came out as before stay the same objects, so that
 // the screen draws again only what changed.
 import type { Id } from "@ui/backend/records";
-import type { OwnItem, RecipeWithRows, StoredPlan } from "@ui/state";
+import type { RecipeWithRows } from "@ui/state";
+import type { OwnItem, StoredPlan } from "@ui/state/plan";
 import { campMeals, placedRecipes, shoppingNeeds, shoppingPeriods, type CampMeal, type Portions, type ShoppingPeriod } from "./camp";
 import { shoppingList, type ShoppingGroup } from "./shopping-list";
 

@@ -1,8 +1,10 @@
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import type { Id } from "@ui/backend/records";
-import { useConnectionStore, usePlanStore, useReadOnReconnect, type PlanLoad, type RecipeWithRows, type UnavailablePlanned } from "@ui/state";
+import { useConnectionStore, useReadOnReconnect, type RecipeWithRows } from "@ui/state";
+import { usePlanStore, type PlanLoad, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
+import "@ui/texts/plan";
 
 export type PlanDataStatus = "loading" | "loaded" | "failed";
 
