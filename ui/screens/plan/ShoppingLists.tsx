@@ -165,7 +165,7 @@ const ShoppingListLine = memo(
   const quantity = [line.amount, line.unit].filter((part) => part !== null && part !== "").join(" ");
   return (
     <div data-testid="shopping-line" data-ticked={ticked} className="flex items-start gap-3">
-      <Checkbox id={id} checked={ticked} onCheckedChange={() => usePlanStore.getState().toggleTick(tick)} className="mt-1" />
+      <TickBox id={id} tick={tick} ticked={ticked} />
       <div className="flex min-w-0 flex-col">
         <label htmlFor={id} className={cn("cursor-pointer", ticked && "text-muted-foreground line-through")}>
           {quantity !== "" && (
@@ -187,8 +187,13 @@ const ShoppingListLine = memo(
   (before, after) => before.tick === after.tick && before.ticked === after.ticked && sameLine(before.line, after.line),
 );
 
-/** A shopping day's own items, ticked like the other lines, and a field to add one. */
-function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem[]; ticked: readonly string[] }) {
+/** A line's tick, drawn again only when it is ticked or unticked: the amount beside it changes more often. */
+const TickBox = memo(function TickBox({ id, tick, ticked }: { id: string; tick: string; ticked: boolean }) {
+  return <Checkbox id={id} checked={ticked} onCheckedChange={() => usePlanStore.getState().toggleTick(tick)} className="mt-1" />;
+});
+
+/** A shopping day's own items, ticked like the other lines, and a field to add one; drawn again only when they or the ticks change. */
+const OwnItems = memo(function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem[]; ticked: readonly string[] }) {
   const [name, setName] = useState("");
   const add = (event: FormEvent) => {
     event.preventDefault();
@@ -220,7 +225,7 @@ function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem
       </form>
     </div>
   );
-}
+});
 
 function OwnItemLine({ day, item, ticked }: { day: number; item: OwnItem; ticked: boolean }) {
   const id = useId();
