@@ -74,10 +74,6 @@ export function PlanScreen() {
     [listsOf, recipes, plan.entries, plan.groups, plan.days, plan.snacks, plan.meals, plan.shoppingDays, plan.ownItems],
   );
 
-  // The days follow the lists in a render of their own, so that a change of
-  // eaters paints every list within the frame; most days are out of sight.
-  const shownDays = useDeferredValue(days);
-
   const titles = useMemo(
     () => new Map<Id, string>(entries.map((entry) => [entry.recipeId, recipes.get(entry.recipeId)?.title ?? entry.title])),
     [entries, recipes],
@@ -86,6 +82,15 @@ export function PlanScreen() {
   const names = plan.groups.map((group, i) => [group.id, group.name || t("camp.nameOf", { number: i + 1 })] as const);
   const namesKey = JSON.stringify(names);
   const groupNames = useMemo(() => new Map(names), [namesKey]);
+  // The days follow the lists in a render of their own, so that a change of
+  // eaters paints every list within the frame; most days are out of sight.
+  // All they show is deferred together, so that no day mixes old dishes with new titles.
+  const { startDate, shoppingDays } = plan;
+  const dayList = useMemo(
+    () => ({ days, startDate, shoppingDays, entries, titles, groupNames }),
+    [days, startDate, shoppingDays, entries, titles, groupNames],
+  );
+  const shownDays = useDeferredValue(dayList);
   // From the placements alone, so that a change of portions leaves the recipe list as it is.
   const mealCounts = useMemo(() => {
     const counts = new Map<Id, number>();
@@ -158,14 +163,7 @@ export function PlanScreen() {
           <PlannedRecipeList entries={entries} recipes={recipes} unavailable={unavailable} mealCounts={mealCounts} />
           <ParticipantsCard groups={plan.groups} />
           <CampDaysCard startDate={plan.startDate} days={plan.days} snacks={plan.snacks} />
-          <CampDayList
-            days={shownDays}
-            startDate={plan.startDate}
-            shoppingDays={plan.shoppingDays}
-            entries={entries}
-            titles={titles}
-            groupNames={groupNames}
-          />
+          <CampDayList {...shownDays} />
 
           {status === "loading" && <p className="py-6 text-center text-muted-foreground">{`${t("common.loading")}...`}</p>}
           {status === "failed" && (
