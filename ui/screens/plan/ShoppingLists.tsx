@@ -147,7 +147,7 @@ const ShoppingDayCard = memo(function ShoppingDayCard({
 });
 
 /** Whether two lines show alike: a list summed again makes new lines, most of them as they were. */
-export function sameLine(a: ShoppingLine, b: ShoppingLine): boolean {
+function sameLine(a: ShoppingLine, b: ShoppingLine): boolean {
   return (
     a.key === b.key &&
     a.amount === b.amount &&
@@ -159,8 +159,7 @@ export function sameLine(a: ShoppingLine, b: ShoppingLine): boolean {
 }
 
 /** One line to tick off; drawn again only when what it shows changes. */
-const ShoppingListLine = memo(
-  function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
+const ShoppingListLine = memo(function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
   const id = useId();
   const quantity = [line.amount, line.unit].filter((part) => part !== null && part !== "").join(" ");
   return (
@@ -183,9 +182,7 @@ const ShoppingListLine = memo(
       </div>
     </div>
   );
-},
-  (before, after) => before.tick === after.tick && before.ticked === after.ticked && sameLine(before.line, after.line),
-);
+}, (before, after) => before.tick === after.tick && before.ticked === after.ticked && sameLine(before.line, after.line));
 
 /** A line's tick, drawn again only when it is ticked or unticked: the amount beside it changes more often. */
 const TickBox = memo(function TickBox({ id, tick, ticked }: { id: string; tick: string; ticked: boolean }) {

@@ -56,7 +56,7 @@ function sameChanges(a: CampMeal["changes"], b: CampMeal["changes"]): boolean {
 }
 
 /** Whether two workings-out of a meal are alike in everything shown of it (the groups compared as the same objects). */
-export function sameMeal(a: CampMeal, b: CampMeal): boolean {
+function sameMeal(a: CampMeal, b: CampMeal): boolean {
   return (
     a.day === b.day &&
     a.meal === b.meal &&
