@@ -5,13 +5,15 @@
 // camp handbook printed into a PDF file (test builds told so print without
 // a dialog) whose text is checked for the week's portions, the two
 // shopping days' amounts, the recipes at their portions and the allergen
-// page with the recipes' marked allergens.
+// page with the recipes' marked allergens. And a planned recipe put on a
+// meal of the camp from its detail, through the menu of the camp's days.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { startDisplay, tempDir, waitFor } from "./webdriver.mjs";
 import {
-  appForBlock, api, chooseServings, clickCentered, clickText, openRecipe, printInto, sendKeysTo, sharedEmulator, waitForPage, waitForToast, KEY,
+  accessibilityViolations, appForBlock, api, chooseServings, clickCentered, clickText, openRecipe, printInto, sendKeysTo, sharedEmulator, waitForPage,
+  waitForToast, KEY,
 } from "./interface.mjs";
 
 // Seeded recipes (supabase/seed.sql names them by number).
@@ -170,5 +172,50 @@ describe("a camp", () => {
     assert.match(pages[allergens], literally("Pfannkuchen Glutenhaltiges Getreide, Eier, Milch"));
     assert.match(pages[allergens], literally("Linseneintopf Sellerie, Senf"));
     for (const label of ["Lagerhandbuch drucken", "Einkaufstag", "Gericht hinzufügen", "Esser ändern", "Anmelden"]) assert.doesNotMatch(text, new RegExp(label));
+  });
+});
+
+describe("a recipe put on a meal from its detail", () => {
+  let app;
+  appForBlock(() => ({ display }), (started) => (app = started));
+
+  /** Opens the plan and waits for its recipes. */
+  async function openPlan() {
+    await app.click(await app.find('header [data-testid="plan-link"]'));
+    await waitForPage(app, { path: "/plan", route: "/plan" }, "the cooking plan");
+    await waitFor(() => app.execute(`return document.querySelector('[data-testid="plan"]')?.dataset.status === "loaded"`), { what: "the planned recipes" });
+  }
+
+  test("the menu beside \"Zum Kochplan\" puts it on the second day's dinner, where the plan shows it with its portions", async () => {
+    await planFromDetail(app, LINSENEINTOPF, 6);
+    // A camp of two days from today, with 12 adults.
+    await openPlan();
+    await setNumber(app, 12, '[data-group-id="adults"] [data-field="count"]');
+    await setNumber(app, 2, '[data-testid="camp-days"]');
+    await waitFor(async () => (await app.execute(`return document.querySelectorAll('[data-testid="camp-day"]').length`)) === 2, { what: "two days" });
+
+    assert.equal(await openRecipe(app, LINSENEINTOPF), "recipe-detail");
+    const placed = () => app.execute(`return document.querySelector('[data-testid="placed-meals"]').textContent`);
+    assert.equal(await placed(), "Auf keiner Mahlzeit");
+    await clickCentered(app, '[data-testid="place-on-meals"]');
+    await waitFor(() => app.execute(`return document.querySelector('[role="menu"][data-state="open"]')?.getAnimations({ subtree: true }).length === 0`),
+      { what: "the open menu" });
+    assert.deepEqual(await app.execute(`return [...document.querySelectorAll('[role="menu"] [role="group"]')].map((g) => g.getAttribute("aria-label"))`),
+      [dayLabel(0), dayLabel(1)]);
+    // The open menu holds the focus and hides the page behind it from
+    // assistive technology, its heading included, until it closes.
+    assert.deepEqual((await accessibilityViolations(app)).filter((v) => !/^(aria-hidden-focus|page-has-heading-one): /.test(v)), []);
+
+    await app.click(await app.find(`[role="menuitemcheckbox"][aria-label="Abendessen am ${dayLabel(1)}"]`));
+    await waitFor(async () => (await placed()) === "Auf 1 Mahlzeit", { what: "the recipe on one meal" });
+    assert.equal(await app.execute(`return document.querySelector('[role="menuitemcheckbox"][aria-checked="true"]')?.getAttribute("aria-label")`),
+      `Abendessen am ${dayLabel(1)}`);
+    await sendKeysTo(app, `[role="menuitemcheckbox"][aria-label="Abendessen am ${dayLabel(1)}"]`, KEY.escape);
+    await waitFor(async () => !(await app.execute(`return document.querySelector('[role="menu"]')`)), { what: "the menu to close" });
+
+    await openPlan();
+    await waitFor(async () => (await dishes(app)).length === 1, { what: "the dish on the plan" });
+    assert.deepEqual(await dishes(app), ["1 dinner Linseneintopf: 12 Portionen: 12 × 1,0"]);
+    assert.deepEqual(await accessibilityViolations(app), []);
   });
 });

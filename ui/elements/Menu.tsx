@@ -1,12 +1,15 @@
 import type { ComponentProps } from "react";
+import { CheckIcon } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import { cn } from "@ui/theme/cn";
 
 // A drop-down menu of actions (the user menu, the avatar menu of the profile
-// editor), drawn like the other pop-ups.
+// editor) or of marks to set and clear (the meals a recipe is on), drawn like
+// the other pop-ups.
 
 export const Menu = DropdownMenu.Root;
 export const MenuTrigger = DropdownMenu.Trigger;
+export const MenuGroup = DropdownMenu.Group;
 
 export function MenuContent({
   className,
@@ -56,4 +59,31 @@ export function MenuSeparator({ className, ...props }: ComponentProps<typeof Dro
   return (
     <DropdownMenu.Separator data-slot="menu-separator" className={cn("-mx-1 my-1 h-px bg-border", className)} {...props} />
   );
+}
+
+/** An entry that is set or not, with a check mark at its left while it is set. */
+export function MenuCheckboxItem({ className, children, ...props }: ComponentProps<typeof DropdownMenu.CheckboxItem>) {
+  return (
+    <DropdownMenu.CheckboxItem
+      data-slot="menu-checkbox-item"
+      className={cn(
+        "relative flex cursor-default items-center gap-2 rounded-sm py-1.5 pr-2 pl-8 text-sm outline-hidden select-none",
+        "focus:bg-accent focus:text-accent-foreground data-[disabled]:pointer-events-none data-[disabled]:opacity-50",
+        className,
+      )}
+      {...props}
+    >
+      <span className="pointer-events-none absolute left-2 flex size-3.5 items-center justify-center">
+        <DropdownMenu.ItemIndicator>
+          <CheckIcon className="size-4" />
+        </DropdownMenu.ItemIndicator>
+      </span>
+      {children}
+    </DropdownMenu.CheckboxItem>
+  );
+}
+
+/** A heading over the entries that follow it. */
+export function MenuLabel({ className, ...props }: ComponentProps<typeof DropdownMenu.Label>) {
+  return <DropdownMenu.Label data-slot="menu-label" className={cn("px-2 py-1.5 text-xs font-semibold text-muted-foreground", className)} {...props} />;
 }

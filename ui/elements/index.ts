@@ -7,7 +7,7 @@ export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
 export { DropdownSelect, type DropdownOption, type DropdownSelectProps } from "./DropdownSelect";
 export { Label } from "./Label";
 export { MemberAvatar, type MemberAvatarProps } from "./MemberAvatar";
-export { Menu, MenuContent, MenuItem, MenuSeparator, MenuTrigger, type MenuItemProps } from "./Menu";
+export { Menu, MenuCheckboxItem, MenuContent, MenuGroup, MenuItem, MenuLabel, MenuSeparator, MenuTrigger, type MenuItemProps } from "./Menu";
 export { NumberStepper, readWholeNumber, type NumberStepperProps } from "./NumberStepper";
 export { PhotoField, type PhotoFieldProps } from "./PhotoField";
 export { Separator } from "./Separator";

@@ -13,6 +13,7 @@ import {
   PLAN_STORAGE_KEY,
   readFirstFormPlan,
   readStoredPlan,
+  recipePlacements,
   STARTING_GROUPS,
   type PlanStoreHook,
   type StoredPlan,
@@ -211,6 +212,24 @@ describe("the camp", () => {
     s.setStartDate("2027-07-26");
     for (const bad of ["2027-02-29", "26.07.2027", "2027-7-1", ""]) s.setStartDate(bad);
     expect(store.getState().startDate).toBe("2027-07-26");
+  });
+
+  it.each<{ what: string; days: number; snacks: boolean; want: string[] }>([
+    { what: "by day, in the order of the day", days: 3, snacks: true, want: ["0:breakfast", "0:snack", "0:dinner", "2:lunch"] },
+    { what: "without the snacks while the days have none", days: 3, snacks: false, want: ["0:breakfast", "0:dinner", "2:lunch"] },
+    { what: "within the camp's days", days: 1, snacks: true, want: ["0:breakfast", "0:snack", "0:dinner"] },
+  ])("names the meals a recipe is on: $what", ({ days, snacks, want }) => {
+    const s = store.getState();
+    s.addRecipe({ id: "a", title: "A" }, 4);
+    s.addRecipe({ id: "b", title: "B" }, 4);
+    s.setDays(3);
+    s.setSnacks(true);
+    for (const [day, meal] of [[2, "lunch"], [0, "dinner"], [0, "breakfast"], [0, "snack"]] as const) s.placeRecipe("a", day, meal);
+    s.placeRecipe("b", 1, "lunch");
+    s.setDays(days);
+    s.setSnacks(snacks);
+    expect(recipePlacements(store.getState(), "a").map(({ day, meal }) => `${day}:${meal}`)).toEqual(want);
+    expect(recipePlacements(store.getState(), "c")).toEqual([]);
   });
 });
 

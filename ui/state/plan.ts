@@ -43,6 +43,11 @@ export interface ParticipantGroup {
 export const MEALS = ["breakfast", "lunch", "snack", "dinner"] as const;
 export type MealKind = (typeof MEALS)[number];
 
+/** The meals of each day, in the order of the day. */
+export function mealsOfDay(snacks: boolean): MealKind[] {
+  return MEALS.filter((meal) => snacks || meal !== "snack");
+}
+
 /** A meal's eaters of one group instead of the whole group: so many, or so many fewer (away). */
 export type EaterChange = { count: number } | { away: number };
 
@@ -104,6 +109,32 @@ export interface StoredPlan {
 /** A ticked line of one shopping day's list. */
 export function tickKey(day: number, lineKey: string): string {
   return `${day}|${lineKey}`;
+}
+
+/** Whether a stored meal is one of the camp's: on one of its days, and a snack only while the days have snacks. */
+export function inCamp(meal: Pick<PlannedMeal, "day" | "meal">, plan: Pick<StoredPlan, "days" | "snacks">): boolean {
+  return meal.day < plan.days && (plan.snacks || meal.meal !== "snack");
+}
+
+/** The meals of the camp the recipe is on, by day and in the order of the day. */
+export function recipePlacements(plan: Pick<StoredPlan, "meals" | "days" | "snacks">, recipeId: Id): { day: number; meal: MealKind }[] {
+  return plan.meals
+    .filter((meal) => inCamp(meal, plan) && meal.dishes.some((dish) => dish.recipeId === recipeId))
+    .map(({ day, meal }) => ({ day, meal }))
+    .sort((a, b) => a.day - b.day || MEALS.indexOf(a.meal) - MEALS.indexOf(b.meal));
+}
+
+/** The day's date from the start date: a calendar day counted in UTC, so that no clock change moves it. */
+export function dayDate(startDate: string, day: number): Date {
+  const [year, month, date] = startDate.split("-").map(Number);
+  return new Date(Date.UTC(year!, month! - 1, date! + day));
+}
+
+const dayFormat = new Intl.DateTimeFormat("de-DE", { weekday: "short", day: "numeric", month: "numeric", timeZone: "UTC" });
+
+/** The day as the plan names it: "Mo., 26.7.". */
+export function dayLabel(startDate: string, day: number): string {
+  return dayFormat.format(dayDate(startDate, day));
 }
 
 /** What `loadRecipes` found. */

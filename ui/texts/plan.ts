@@ -71,6 +71,8 @@ export const planTexts = {
     onNoMeal: "Auf keiner Mahlzeit",
     onMealsSingular: "Auf 1 Mahlzeit",
     onMealsPlural: "Auf {{count}} Mahlzeiten",
+    placeOnMeals: "Auf Mahlzeiten legen",
+    mealOnDay: "{{meal}} am {{day}}",
     planAllergens: "Allergene im Plan: {{allergens}}",
     planAllergensNone: "Allergene im Plan: keine angegeben",
     shoppingOn: "Einkauf am {{day}}",

@@ -5,6 +5,7 @@ import { Button } from "@ui/elements";
 import { usePlanStore } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import "@ui/texts/plan";
+import { PlaceOnMealsMenu } from "./PlaceOnMealsMenu";
 
 /** The servings a recipe is planned at, or null when it is not in the plan. */
 export function plannedServings(recipeId: Recipe["id"]): number | null {
@@ -13,7 +14,8 @@ export function plannedServings(recipeId: Recipe["id"]): number | null {
 
 /**
  * Plans the recipe at the servings chosen beside it; a recipe planned already
- * gets these servings. Beside it stand the servings it is planned at.
+ * gets these servings. Beside it stand the servings it is planned at and the
+ * menu that puts it on the camp's meals.
  */
 export function AddToPlanButton({ recipe, servings }: { recipe: Pick<Recipe, "id" | "title">; servings: number }) {
   const planned = usePlanStore((s) => s.entries.find((entry) => entry.recipeId === recipe.id)?.servings ?? null);
@@ -32,6 +34,7 @@ export function AddToPlanButton({ recipe, servings }: { recipe: Pick<Recipe, "id
           {planned === 1 ? t("plan.inPlanSingular") : t("plan.inPlanPlural", { count: planned })}
         </span>
       )}
+      {planned !== null && <PlaceOnMealsMenu recipeId={recipe.id} />}
     </>
   );
 }

@@ -98,7 +98,7 @@ beforeEach(() => {
   useFavoritesStore.getState().reset();
   useRecipeStore.setState({ recipes: [] });
   useCommentStore.setState({ comments: [], currentRecipeId: null, isLoading: false });
-  usePlanStore.setState({ entries: [], ticked: [] });
+  usePlanStore.setState({ entries: [], ticked: [], meals: [], days: 1, snacks: false });
 });
 
 describe("loading", () => {
@@ -570,6 +570,63 @@ describe("cooking plan and printing", () => {
     await detail();
     expect(screen.getByRole("button", { name: /^Portionen direkt eingeben: / }).textContent).toBe("4");
     expect(screen.queryByTestId("planned-servings")).toBeNull();
+    expect(button("Auf Mahlzeiten legen")).toBeNull();
+  });
+
+  it("a planned recipe is put on the camp's meals and taken off again from a menu of the days, which shows where it is", async () => {
+    const user = userEvent.setup();
+    usePlanStore.setState({
+      entries: [
+        { recipeId: "r1", servings: 8, title: "Linsensuppe" },
+        { recipeId: "r2", servings: 4, title: "Anderes" },
+      ],
+      startDate: "2027-07-26",
+      days: 3,
+      snacks: false,
+      meals: [
+        { day: 0, meal: "lunch", dishes: [{ recipeId: "r1", vegan: false }], eaters: {} },
+        { day: 2, meal: "breakfast", dishes: [{ recipeId: "r2", vegan: false }], eaters: {} },
+        // Beyond the last day: kept for a longer camp, not shown.
+        { day: 5, meal: "dinner", dishes: [{ recipeId: "r1", vegan: false }], eaters: {} },
+      ],
+    });
+    serve();
+    renderAt("/recipes/r1");
+    await detail();
+    const placed = () => screen.getByTestId("placed-meals").textContent;
+    expect(placed()).toBe("Auf 1 Mahlzeit");
+
+    await user.click(screen.getByRole("button", { name: "Auf Mahlzeiten legen" }));
+    const menu = await screen.findByRole("menu");
+    const days = within(menu).getAllByRole("group");
+    expect(days.map((day) => day.getAttribute("aria-label"))).toEqual(["Mo., 26.7.", "Di., 27.7.", "Mi., 28.7."]);
+    expect(within(days[1]!).getAllByRole("menuitemcheckbox").map((item) => item.textContent)).toEqual(["Frühstück", "Mittagessen", "Abendessen"]);
+    const checked = () => within(menu).getAllByRole("menuitemcheckbox", { checked: true }).map((item) => item.getAttribute("aria-label"));
+    expect(checked()).toEqual(["Mittagessen am Mo., 26.7."]);
+
+    await user.click(within(menu).getByRole("menuitemcheckbox", { name: "Abendessen am Di., 27.7." }));
+    expect(usePlanStore.getState().meals).toContainEqual({ day: 1, meal: "dinner", dishes: [{ recipeId: "r1", vegan: false }], eaters: {} });
+    // The menu stays open for the next meal.
+    expect(checked()).toEqual(["Mittagessen am Mo., 26.7.", "Abendessen am Di., 27.7."]);
+    expect(placed()).toBe("Auf 2 Mahlzeiten");
+    // Beside another recipe's dish.
+    await user.click(within(menu).getByRole("menuitemcheckbox", { name: "Frühstück am Mi., 28.7." }));
+    expect(usePlanStore.getState().meals.find((m) => m.day === 2 && m.meal === "breakfast")?.dishes.map((d) => d.recipeId)).toEqual(["r2", "r1"]);
+
+    await user.click(within(menu).getByRole("menuitemcheckbox", { name: "Mittagessen am Mo., 26.7." }));
+    await user.click(within(menu).getByRole("menuitemcheckbox", { name: "Frühstück am Mi., 28.7." }));
+    expect(checked()).toEqual(["Abendessen am Di., 27.7."]);
+    expect(placed()).toBe("Auf 1 Mahlzeit");
+    expect(usePlanStore.getState().meals.map((m) => [m.day, m.meal, m.dishes.map((d) => d.recipeId)])).toEqual([
+      [2, "breakfast", ["r2"]],
+      [5, "dinner", ["r1"]],
+      [1, "dinner", ["r1"]],
+    ]);
+    // "Zum Kochplan" goes on planning in one press, the meals staying as they are.
+    await user.keyboard("{Escape}");
+    await user.click(screen.getByRole("button", { name: "Zum Kochplan" }));
+    expect(usePlanStore.getState().entries[0]).toEqual({ recipeId: "r1", servings: 8, title: "Linsensuppe" });
+    expect(placed()).toBe("Auf 1 Mahlzeit");
   });
 
   it("asks the shell to print the page", async () => {

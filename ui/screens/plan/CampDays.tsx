@@ -5,7 +5,7 @@ import { Card, Checkbox, DropdownSelect, NumberStepper, TextField } from "@ui/el
 import { usePlanStore, type EaterChange, type MealKind, type PlanEntry } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import "@ui/texts/plan";
-import { dayLabel, eaterChangeText, mealsOfDay, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
+import { dayLabel, eaterChangeText, portionTerms, readEaterChange, type CampMeal, type MealDish, type Portions } from "./camp";
 import { ReadField } from "./ReadField";
 
 /** "27 Portionen: 10 × 0,7 + 20 × 1,0"; without eaters only the portions. */
@@ -21,7 +21,7 @@ export function mealName(meal: MealKind): string {
 }
 
 /** The camp's first day, how many days, whether the days have a snack. */
-export function CampDaysCard({ startDate, days, snacks }: { startDate: string; days: number; snacks: boolean }) {
+export const CampDaysCard = memo(function CampDaysCard({ startDate, days, snacks }: { startDate: string; days: number; snacks: boolean }) {
   const snackId = useId();
   return (
     <Card data-testid="camp-days" className="gap-4 print:hidden">
@@ -48,37 +48,37 @@ export function CampDaysCard({ startDate, days, snacks }: { startDate: string; d
       </div>
     </Card>
   );
-}
+});
 
-/** Each day with its meals, marked as a shopping day or not. */
-export function CampDayList({
-  meals,
-  startDate,
+/**
+ * Each day with its meals, marked as a shopping day or not. A day is drawn
+ * again only when its meals (the same objects while nothing of them
+ * changed), its label or its shopping mark change.
+ */
+export const CampDayList = memo(function CampDayList({
   days,
-  snacks,
+  startDate,
   shoppingDays,
   entries,
   titles,
   groupNames,
 }: {
-  meals: readonly CampMeal[];
+  /** The meals of each day, in the order of the day. */
+  days: readonly (readonly CampMeal[])[];
   startDate: string;
-  days: number;
-  snacks: boolean;
   shoppingDays: readonly number[];
   entries: readonly PlanEntry[];
   titles: ReadonlyMap<Id, string>;
   groupNames: ReadonlyMap<string, string>;
 }) {
-  const perDay = mealsOfDay(snacks).length;
   return (
     <div className="flex flex-col gap-4 print:hidden">
-      {Array.from({ length: days }, (_, day) => (
+      {days.map((meals, day) => (
         <CampDay
           key={day}
           day={day}
           label={dayLabel(startDate, day)}
-          meals={meals.slice(day * perDay, (day + 1) * perDay)}
+          meals={meals}
           shopping={day === 0 || shoppingDays.includes(day)}
           entries={entries}
           titles={titles}
@@ -87,10 +87,10 @@ export function CampDayList({
       ))}
     </div>
   );
-}
+});
 
 /** One day: its label, whether it is a shopping day, and its meals. */
-function CampDay({
+const CampDay = memo(function CampDay({
   day,
   label,
   meals,
@@ -107,25 +107,10 @@ function CampDay({
   titles: ReadonlyMap<Id, string>;
   groupNames: ReadonlyMap<string, string>;
 }) {
-  const shoppingId = useId();
   return (
     // Days out of sight are neither laid out nor painted until scrolled to.
     <Card data-testid="camp-day" data-day={day} className="gap-3 [contain-intrinsic-size:auto_28rem] [content-visibility:auto]">
-      <div className="flex flex-wrap items-center justify-between gap-2 px-6">
-        <h3 data-testid="camp-day-label" className="font-semibold">
-          {label}
-        </h3>
-        <span className="flex items-center gap-2 text-sm">
-          <Checkbox
-            id={shoppingId}
-            checked={shopping}
-            disabled={day === 0}
-            aria-label={t("camp.shoppingDayOf", { day: label })}
-            onCheckedChange={(on) => usePlanStore.getState().setShoppingDay(day, on === true)}
-          />
-          <label htmlFor={shoppingId}>{t("camp.shoppingDay")}</label>
-        </span>
-      </div>
+      <DayHeading day={day} label={label} shopping={shopping} />
       <div className="grid gap-3 px-6 md:grid-cols-2">
         {meals.map((meal) => (
           <MealCard key={meal.meal} meal={meal} dayText={label} entries={entries} titles={titles} groupNames={groupNames} />
@@ -133,9 +118,32 @@ function CampDay({
       </div>
     </Card>
   );
-}
+});
 
-function MealCard({
+/** A day's label and its shopping mark, drawn again only when either changes. */
+const DayHeading = memo(function DayHeading({ day, label, shopping }: { day: number; label: string; shopping: boolean }) {
+  const shoppingId = useId();
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-2 px-6">
+      <h3 data-testid="camp-day-label" className="font-semibold">
+        {label}
+      </h3>
+      <span className="flex items-center gap-2 text-sm">
+        <Checkbox
+          id={shoppingId}
+          checked={shopping}
+          disabled={day === 0}
+          aria-label={t("camp.shoppingDayOf", { day: label })}
+          onCheckedChange={(on) => usePlanStore.getState().setShoppingDay(day, on === true)}
+        />
+        <label htmlFor={shoppingId}>{t("camp.shoppingDay")}</label>
+      </span>
+    </div>
+  );
+});
+
+/** One meal: its dishes with their portions, a way to put another on it, its eaters; drawn again only when the meal changes. */
+const MealCard = memo(function MealCard({
   meal,
   dayText,
   entries,
@@ -159,11 +167,14 @@ function MealCard({
           {meal.dishes.map((dish) => (
             <DishRow
               key={dish.recipeId}
-              dish={dish}
+              recipeId={dish.recipeId}
+              feeds={dish.feeds}
+              portions={portionsText(dish.portions)}
               title={titles.get(dish.recipeId) ?? ""}
               day={meal.day}
               meal={meal.meal}
-              where={{ meal: name, day: dayText }}
+              mealText={name}
+              dayText={dayText}
             />
           ))}
         </ul>
@@ -179,7 +190,7 @@ function MealCard({
       <MealEaters meal={meal} name={name} dayText={dayText} groupNames={groupNames} />
     </section>
   );
-}
+});
 
 /**
  * The eaters of each group at a meal, to change behind a disclosure that is
@@ -214,18 +225,41 @@ function MealEaters({ meal, name, dayText, groupNames }: { meal: CampMeal; name:
   );
 }
 
-/** One dish: its title and removal and its vegan switch, drawn again only when they change, around its portions. */
-function DishRow({ dish, title, day, meal, where }: { dish: MealDish; title: string; day: number; meal: MealKind; where: { meal: string; day: string } }) {
+/**
+ * One dish: its title and removal, its portions and its vegan switch; drawn
+ * again only when one of them changes, and then its title and switch only
+ * when they do.
+ */
+const DishRow = memo(function DishRow({
+  recipeId,
+  feeds,
+  portions,
+  title,
+  day,
+  meal,
+  mealText,
+  dayText,
+}: {
+  recipeId: Id;
+  feeds: MealDish["feeds"];
+  /** The portions and why, as shown. */
+  portions: string;
+  title: string;
+  day: number;
+  meal: MealKind;
+  mealText: string;
+  dayText: string;
+}) {
   return (
-    <li data-testid="camp-dish" data-recipe-id={dish.recipeId} data-feeds={dish.feeds} className="flex flex-col gap-1">
-      <DishTitle recipeId={dish.recipeId} title={title} day={day} meal={meal} removeLabel={t("camp.removeDish", { title, ...where })} />
+    <li data-testid="camp-dish" data-recipe-id={recipeId} data-feeds={feeds} className="flex flex-col gap-1">
+      <DishTitle recipeId={recipeId} title={title} day={day} meal={meal} removeLabel={t("camp.removeDish", { title, meal: mealText, day: dayText })} />
       <span data-testid="dish-portions" className="text-sm tabular-nums text-muted-foreground">
-        {portionsText(dish.portions)}
+        {portions}
       </span>
-      <VeganSwitch recipeId={dish.recipeId} vegan={dish.feeds === "vegan"} title={title} day={day} meal={meal} />
+      <VeganSwitch recipeId={recipeId} vegan={feeds === "vegan"} title={title} day={day} meal={meal} />
     </li>
   );
-}
+});
 
 const DishTitle = memo(function DishTitle({
   recipeId,

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { flushSync } from "react-dom";
 import { BookOpenIcon, PrinterIcon } from "lucide-react";
 import { toast } from "sonner";
@@ -48,6 +48,8 @@ async function copyList(text: string) {
   }
 }
 
+const onCopy = (text: string) => void copyList(text);
+
 /**
  * The cooking plan of a camp: the planned recipes, the participants, the
  * days with their meals and the dishes' portions, and a shopping list for
@@ -66,7 +68,7 @@ export function PlanScreen() {
 
   // One per screen, so that a shopping day whose dishes did not change keeps its list.
   const listsOf = useMemo(() => createPlanLists(), []);
-  const { meals, lists } = useMemo(
+  const { meals, days, lists } = useMemo(
     () => listsOf(plan, recipes),
     // The plan's parts the lists are made of; ticks and operations are not among them.
     [listsOf, recipes, plan.entries, plan.groups, plan.days, plan.snacks, plan.meals, plan.shoppingDays, plan.ownItems],
@@ -76,7 +78,19 @@ export function PlanScreen() {
     () => new Map<Id, string>(entries.map((entry) => [entry.recipeId, recipes.get(entry.recipeId)?.title ?? entry.title])),
     [entries, recipes],
   );
-  const groupNames = useMemo(() => new Map(plan.groups.map((group, i) => [group.id, group.name || t("camp.nameOf", { number: i + 1 })])), [plan.groups]);
+  // From the names alone, so that a change of a group's count leaves the days that did not change as they are.
+  const names = plan.groups.map((group, i) => [group.id, group.name || t("camp.nameOf", { number: i + 1 })] as const);
+  const namesKey = JSON.stringify(names);
+  const groupNames = useMemo(() => new Map(names), [namesKey]);
+  // The days follow the lists in a render of their own, so that a change of
+  // eaters paints every list within the frame; most days are out of sight.
+  // All they show is deferred together, so that no day mixes old dishes with new titles.
+  const { startDate, shoppingDays } = plan;
+  const dayList = useMemo(
+    () => ({ days, startDate, shoppingDays, entries, titles, groupNames }),
+    [days, startDate, shoppingDays, entries, titles, groupNames],
+  );
+  const shownDays = useDeferredValue(dayList);
   // From the placements alone, so that a change of portions leaves the recipe list as it is.
   const mealCounts = useMemo(() => {
     const counts = new Map<Id, number>();
@@ -149,16 +163,7 @@ export function PlanScreen() {
           <PlannedRecipeList entries={entries} recipes={recipes} unavailable={unavailable} mealCounts={mealCounts} />
           <ParticipantsCard groups={plan.groups} />
           <CampDaysCard startDate={plan.startDate} days={plan.days} snacks={plan.snacks} />
-          <CampDayList
-            meals={meals}
-            startDate={plan.startDate}
-            days={plan.days}
-            snacks={plan.snacks}
-            shoppingDays={plan.shoppingDays}
-            entries={entries}
-            titles={titles}
-            groupNames={groupNames}
-          />
+          <CampDayList {...shownDays} />
 
           {status === "loading" && <p className="py-6 text-center text-muted-foreground">{`${t("common.loading")}...`}</p>}
           {status === "failed" && (
@@ -177,7 +182,7 @@ export function PlanScreen() {
                 ticked={ticked}
                 missing={missing}
                 allergens={allergens}
-                onCopy={(text) => void copyList(text)}
+                onCopy={onCopy}
               />
               {printMode && (
                 <PlanPrintout

@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from "react";
+import { memo, useId, useState, type FormEvent } from "react";
 import { ClipboardCopyIcon, PlusIcon, RotateCcwIcon, XIcon } from "lucide-react";
 import { Button, Card, Checkbox, TextField } from "@ui/elements";
 import { allergenName, type AllergenKey } from "@ui/recipe/allergens";
@@ -74,7 +74,8 @@ export function ShoppingLists({
   );
 }
 
-function ShoppingDayCard({
+/** One shopping day's list, drawn again only when the list, its ticks or what is missing change. */
+const ShoppingDayCard = memo(function ShoppingDayCard({
   list,
   title,
   span,
@@ -143,14 +144,27 @@ function ShoppingDayCard({
       <OwnItems day={day} items={list.own} ticked={ticked} />
     </Card>
   );
+});
+
+/** Whether two lines show alike: a list summed again makes new lines, most of them as they were. */
+function sameLine(a: ShoppingLine, b: ShoppingLine): boolean {
+  return (
+    a.key === b.key &&
+    a.amount === b.amount &&
+    a.unit === b.unit &&
+    a.name === b.name &&
+    a.sources.length === b.sources.length &&
+    a.sources.every((source, i) => source === b.sources[i])
+  );
 }
 
-function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
+/** One line to tick off; drawn again only when what it shows changes. */
+const ShoppingListLine = memo(function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: string; ticked: boolean }) {
   const id = useId();
   const quantity = [line.amount, line.unit].filter((part) => part !== null && part !== "").join(" ");
   return (
     <div data-testid="shopping-line" data-ticked={ticked} className="flex items-start gap-3">
-      <Checkbox id={id} checked={ticked} onCheckedChange={() => usePlanStore.getState().toggleTick(tick)} className="mt-1" />
+      <TickBox id={id} tick={tick} ticked={ticked} />
       <div className="flex min-w-0 flex-col">
         <label htmlFor={id} className={cn("cursor-pointer", ticked && "text-muted-foreground line-through")}>
           {quantity !== "" && (
@@ -168,10 +182,15 @@ function ShoppingListLine({ line, tick, ticked }: { line: ShoppingLine; tick: st
       </div>
     </div>
   );
-}
+}, (before, after) => before.tick === after.tick && before.ticked === after.ticked && sameLine(before.line, after.line));
 
-/** A shopping day's own items, ticked like the other lines, and a field to add one. */
-function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem[]; ticked: readonly string[] }) {
+/** A line's tick, drawn again only when it is ticked or unticked: the amount beside it changes more often. */
+const TickBox = memo(function TickBox({ id, tick, ticked }: { id: string; tick: string; ticked: boolean }) {
+  return <Checkbox id={id} checked={ticked} onCheckedChange={() => usePlanStore.getState().toggleTick(tick)} className="mt-1" />;
+});
+
+/** A shopping day's own items, ticked like the other lines, and a field to add one; drawn again only when they or the ticks change. */
+const OwnItems = memo(function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem[]; ticked: readonly string[] }) {
   const [name, setName] = useState("");
   const add = (event: FormEvent) => {
     event.preventDefault();
@@ -203,7 +222,7 @@ function OwnItems({ day, items, ticked }: { day: number; items: readonly OwnItem
       </form>
     </div>
   );
-}
+});
 
 function OwnItemLine({ day, item, ticked }: { day: number; item: OwnItem; ticked: boolean }) {
   const id = useId();

@@ -3,7 +3,8 @@
 // shopping day buys for.
 import type { Id } from "@ui/backend/records";
 import {
-  MEALS,
+  inCamp,
+  mealsOfDay,
   type EaterChange,
   type MealKind,
   type ParticipantGroup,
@@ -12,6 +13,9 @@ import {
   type PlanEntry,
   type StoredPlan,
 } from "@ui/state/plan";
+
+// The plan's calendar and its meals of a day, which the recipe's detail shares.
+export { dayDate, dayLabel, inCamp, mealsOfDay } from "@ui/state/plan";
 
 /** The eaters of one group at one meal. */
 export interface MealEaters {
@@ -98,11 +102,6 @@ export interface CampMeal {
   dishes: MealDish[];
 }
 
-/** The meals of each day, in the order of the day. */
-export function mealsOfDay(snacks: boolean): MealKind[] {
-  return MEALS.filter((meal) => snacks || meal !== "snack");
-}
-
 /** Every meal of the camp's days in order, each with its eaters and its dishes' portions. */
 export function campMeals(plan: Pick<StoredPlan, "groups" | "days" | "snacks" | "meals">): CampMeal[] {
   const stored = new Map<string, PlannedMeal>(plan.meals.map((meal) => [`${meal.day}:${meal.meal}`, meal]));
@@ -166,27 +165,9 @@ export function shoppingNeeds(
   });
 }
 
-/** Whether a stored meal is one of the camp's: on one of its days, and a snack only while the days have snacks. */
-export function inCamp(meal: Pick<PlannedMeal, "day" | "meal">, plan: Pick<StoredPlan, "days" | "snacks">): boolean {
-  return meal.day < plan.days && (plan.snacks || meal.meal !== "snack");
-}
-
 /** The planned recipes that are on a meal of the camp. */
 export function placedRecipes(plan: Pick<StoredPlan, "meals" | "days" | "snacks">): Set<Id> {
   return new Set(plan.meals.filter((meal) => inCamp(meal, plan)).flatMap((meal) => meal.dishes.map((dish) => dish.recipeId)));
-}
-
-/** The day's date from the start date: a calendar day counted in UTC, so that no clock change moves it. */
-export function dayDate(startDate: string, day: number): Date {
-  const [year, month, date] = startDate.split("-").map(Number);
-  return new Date(Date.UTC(year!, month! - 1, date! + day));
-}
-
-const dayFormat = new Intl.DateTimeFormat("de-DE", { weekday: "short", day: "numeric", month: "numeric", timeZone: "UTC" });
-
-/** The day as the plan names it: "Mo., 26.7.". */
-export function dayLabel(startDate: string, day: number): string {
-  return dayFormat.format(dayDate(startDate, day));
 }
 
 /**
