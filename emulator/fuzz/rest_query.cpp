@@ -34,20 +34,6 @@ std::string nextLine(std::string_view& in) {
   return line;
 }
 
-Params queryParams(std::string_view query) {
-  Params params;
-  while (!query.empty()) {
-    size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    params.emplace_back(kg::http::formDecoded(pair.substr(0, eq)),
-                        eq == std::string_view::npos ? "" : kg::http::formDecoded(pair.substr(eq + 1)));
-  }
-  return params;
-}
-
 void checkParameters(const SqlQuery& q) {
   for (size_t i = 1; i <= q.params.size(); ++i) {
     std::string mark = "$" + std::to_string(i);
@@ -79,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string range = nextLine(in);
   std::string body(in);
   try {
-    Request req = parseRequest(queryParams(query), prefer, accept, method == "GET" ? range : std::string());
+    Request req = parseRequest(kg::http::queryPairs(query), prefer, accept, method == "GET" ? range : std::string());
     if (method == "GET") checkParameters(renderRead(planRead(req, name, schema)));
     else if (method == "POST") checkParameters(renderMutation(planInsert(req, name, body, schema)));
     else if (method == "PATCH") checkParameters(renderMutation(planUpdate(req, name, body, schema)));

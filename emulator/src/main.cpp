@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,44 @@ class StopSwitch {
   kg::HttpServer* server_ = nullptr;
 };
 
+// Stop signals (SIGINT, SIGTERM) go to one waiting thread, which hands each
+// of them to `onSignal`; the constructor blocks them before any other
+// thread exists, so every other thread blocks them too. The destructor
+// ends and joins the waiting thread: no signal is handled any more while
+// main's objects and then the statics are destroyed (later ones stay
+// pending, blocked, and die with the process).
+class StopSignals {
+ public:
+  explicit StopSignals(std::function<void(int signal, bool first)> onSignal) {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    thread_ = std::thread([this, onSignal = std::move(onSignal)] {
+      for (bool first = true;;) {
+        int sig = 0;
+        if (sigwait(&signals_, &sig) != 0) continue;
+        if (closing_) return;
+        onSignal(sig, first);
+        first = false;
+      }
+    });
+  }
+  ~StopSignals() {
+    closing_ = true;
+    // Wakes the waiting thread, which sees closing_ and ends.
+    pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  sigset_t signals_;
+  std::atomic<bool> closing_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,28 +104,19 @@ int main(int argc, char** argv) {
   }
   const kg::Options& opt = parsed.options;
 
-  // Signals go to one waiting thread, which handles every one of them for
-  // the whole run; all other threads block them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Every stop signal from here on is handled until main returns: the
+  // signal thread is joined before `stop` is destroyed (declared before
+  // it), and the database (`cluster`, declared after it) is stopped while
+  // signals are still handled.
   StopSwitch stop;
   std::atomic<bool> databaseLost{false};
-  std::thread signalThread([&] {
-    for (bool first = true;; first = false) {
-      int sig = 0;
-      if (sigwait(&stopSignals, &sig) != 0) continue;
-      const char* name = sig == SIGINT ? "SIGINT" : "SIGTERM";
-      kg::logLine(std::string("emulator: ") + name +
-                  (first ? ", finishing requests in flight" : ", already stopping"));
-      stop.request();
-    }
+  StopSignals signals([&](int sig, bool first) {
+    const char* name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+    kg::logLine(std::string("emulator: ") + name + (first ? ", finishing requests in flight" : ", already stopping"));
+    stop.request();
   });
-  signalThread.detach();
 
   std::unique_ptr<kg::Cluster> cluster;
   auto stopped = [&](int status) {
@@ -136,6 +166,11 @@ int main(int argc, char** argv) {
     if (stop.requested()) return stopped(0);
 
     kg::HttpServer http(backend);
+    // However this scope ends, a later signal no longer reaches `http`.
+    struct Detach {
+      StopSwitch& stop;
+      ~Detach() { stop.attach(nullptr); }
+    } detach{stop};
     if (!http.bind(opt.host, opt.port)) {
       kg::logLine("emulator: cannot listen on " + host + ":" + std::to_string(opt.port) +
                   " (address in use or not available)");
@@ -152,7 +187,6 @@ int main(int argc, char** argv) {
                   dataDir.string() + (opt.confirmSignups ? ", sign-ups need confirmation" : "") + ")");
       http.serve();
     }
-    stop.attach(nullptr);
     kg::logLine("emulator: HTTP stopped; stopping the database");
     backend.restPool.reset();
     backend.authPool.reset();

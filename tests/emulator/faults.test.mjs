@@ -1,14 +1,15 @@
 // Faults: the emulator killed with SIGKILL in the middle of writes, its
 // PostgreSQL killed under it (and unable to come back), and stop signals
-// that arrive before it serves. Every emulator here is started by this file
-// and only processes it started are signalled.
-import { describe, it } from "node:test";
+// at every moment of a run, from the start to its last microseconds.
+// Every emulator here is started by this file and only processes it
+// started are signalled.
+import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, openSync, readFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { api, emulatorBinary, freePort, newMember, startEmulator, upload, SELECT, TINY_PNG } from "./helpers.mjs";
+import { api, emulatorBinary, freePort, newMember, projectCopy, startEmulator, upload, SELECT, TINY_PNG } from "./helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -192,6 +193,35 @@ describe("PostgreSQL killed under the emulator", () => {
   });
 });
 
+// Sends SIGINT or SIGTERM to the child every `gapUs` microseconds until it
+// has exited, so that some arrive at every moment of its teardown. Returns
+// how to end it.
+function signalStorm(child, gapUs = 20) {
+  let on = true;
+  let last = 0n;
+  const next = () => {
+    if (!on || child.exitCode !== null || child.signalCode !== null) return;
+    const now = process.hrtime.bigint();
+    if (now - last >= BigInt(gapUs) * 1000n) {
+      last = now;
+      try {
+        child.kill(Math.random() < 0.5 ? "SIGINT" : "SIGTERM");
+      } catch {}
+    }
+    setImmediate(next);
+  };
+  next();
+  return () => (on = false);
+}
+
+const waitForLog = async (log, pattern, ms = 30_000) => {
+  const deadline = Date.now() + ms;
+  while (!pattern.test(log())) {
+    if (Date.now() > deadline) throw new Error(`no ${pattern} in the log: ${log().slice(-2000)}`);
+    await sleep(2);
+  }
+};
+
 describe("stop signals", () => {
   it("a SIGTERM during start-up ends it without serving, and so does every further signal", async () => {
     const dataDir = mkdtempSync(join(process.env.KG_TMP ?? tmpdir(), "emu-signal-"));
@@ -203,15 +233,96 @@ describe("stop signals", () => {
     while (!/creating the database cluster/.test(log()) && Date.now() < deadline) await sleep(20);
     child.kill("SIGTERM");
     const more = setInterval(() => child.exitCode === null && child.kill(Math.random() < 0.5 ? "SIGINT" : "SIGTERM"), 150);
+    let endStorm = () => {};
     try {
+      // Signals at every moment of the teardown, too.
+      await waitForLog(log, /stopped before serving/, 90_000);
+      endStorm = signalStorm(child);
       const exit = await exitOf(child, 90_000);
-      assert.equal(exit.code, 0, log().slice(-2000));
+      assert.deepEqual(exit, { code: 0, signal: null }, log().slice(-2000));
     } finally {
       clearInterval(more);
+      endStorm();
     }
     assert.doesNotMatch(log(), /serving http/);
     assert.match(log(), /already stopping/);
     const pidFile = join(dataDir, "pgdata", "postmaster.pid");
     if (existsSync(pidFile)) assert.ok(!alive(postmasterPid(dataDir)), "the database server was left running");
+  });
+
+  // Each moment on one data folder, made once and without demo data, so that
+  // every start is quick: the first SIGTERM, then a storm of SIGINT and
+  // SIGTERM until the emulator has exited. It ends with status 0, never by
+  // a signal, after stopping its database server, which leaves neither
+  // process nor socket.
+  describe("at every moment of a run", () => {
+    let dataDir;
+    let project;
+    before(async () => {
+      project = projectCopy("signals-project-");
+      rmSync(join(project.dir, "supabase", "seed.sql"));
+      const emu = await startEmulator({ args: ["--project-dir", project.dir] });
+      dataDir = emu.dataDir;
+      assert.equal((await emu.stop()).code, 0, emu.log().slice(-2000));
+    });
+
+    const moments = [
+      {
+        // Quick, so it is run a few times over: a signal in the last
+        // microseconds of the process, after main has returned, is hard to hit.
+        name: "as soon as it serves",
+        args: [],
+        runs: 8,
+        async signal(emu) {
+          emu.child.kill("SIGTERM");
+          return signalStorm(emu.child);
+        },
+      },
+      {
+        name: "while it serves, with requests in flight",
+        args: ["--delay-ms", "800"],
+        async signal(emu) {
+          const answers = Array.from({ length: 8 }, () =>
+            api(emu.url, { path: "/rest/v1/categories", query: [["select", "id"]] }).then((r) => r.status));
+          await sleep(300);
+          emu.child.kill("SIGTERM");
+          const endStorm = signalStorm(emu.child);
+          // Requests in flight are answered before it stops.
+          assert.deepEqual(await Promise.all(answers), Array(8).fill(200));
+          return endStorm;
+        },
+      },
+      {
+        name: "while it stops its database",
+        args: [],
+        async signal(emu) {
+          emu.child.kill("SIGTERM");
+          await waitForLog(emu.log, /HTTP stopped; stopping the database/);
+          return signalStorm(emu.child);
+        },
+      },
+    ];
+    for (const moment of moments) {
+      it(`a stop signal ${moment.name}, and a storm of them after it`, async () => {
+        for (let run = 0; run < (moment.runs ?? 1); run++) {
+          const emu = await startEmulator({ dataDir, args: ["--project-dir", project.dir, ...moment.args] });
+          const server = postmasterPid(dataDir);
+          const logStart = emu.log().length;
+          const endStorm = await moment.signal(emu);
+          try {
+            assert.deepEqual(await exitOf(emu.child, 60_000), { code: 0, signal: null }, emu.log().slice(-2000));
+          } finally {
+            endStorm();
+          }
+          const log = emu.log().slice(logStart);
+          // The first signal handled may be one of the storm: both are pending at once.
+          assert.match(log, /emulator: SIG(INT|TERM), finishing requests in flight\n/);
+          assert.match(log, /HTTP stopped; stopping the database\n(.*already stopping\n)*.*emulator: stopped\n/);
+          assert.ok(!alive(server), "the database server was left running");
+          assert.ok(!existsSync(join(dataDir, "pgdata", "postmaster.pid")), "the database server did not stop cleanly");
+          assert.ok(!existsSync(join(dataDir, "run", ".s.PGSQL.5432")), "the database server's socket was left behind");
+        }
+      });
+    }
   });
 });

@@ -122,17 +122,8 @@ std::string withFieldRenamed(std::string_view head, const std::string& lowerName
 std::string queryParam(const std::string& target, const std::string& name) {
   size_t q = target.find('?');
   if (q == std::string::npos) return {};
-  std::string_view query(target);
-  query.remove_prefix(q + 1);
-  while (!query.empty()) {
-    size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    size_t eq = pair.find('=');
-    if (formDecoded(pair.substr(0, eq)) == name)
-      return eq == std::string_view::npos ? std::string() : formDecoded(pair.substr(eq + 1));
-    if (amp == std::string_view::npos) break;
-    query.remove_prefix(amp + 1);
-  }
+  for (auto& [key, value] : queryPairs(std::string_view(target).substr(q + 1)))
+    if (key == name) return std::move(value);
   return {};
 }
 

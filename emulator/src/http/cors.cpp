@@ -1,5 +1,7 @@
 #include "http/cors.hpp"
 
+#include <utility>
+
 namespace kg {
 namespace {
 
@@ -7,6 +9,12 @@ const char* kAllowHeaders =
     "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept-profile, "
     "content-profile, prefer, accept, x-upsert, range, range-unit, cache-control, if-none-match";
 const char* kExposeHeaders = "Content-Range, X-Supabase-Api-Version, Content-Location, Location, ETag";
+
+// The fields an answer to a page of an allowed origin gets, in both the
+// library's answers and the refusals the server writes itself.
+std::vector<std::pair<std::string, std::string>> allowedOriginFields(const std::string& origin) {
+  return {{"Access-Control-Allow-Origin", origin}, {"Access-Control-Expose-Headers", kExposeHeaders}};
+}
 
 }  // namespace
 
@@ -55,8 +63,7 @@ bool applyCors(const httplib::Request& req, httplib::Response& res, const std::v
   if (!req.has_header("Origin")) return true;
   std::string origin = req.get_header_value("Origin");
   if (!originAllowed(origin, extra)) return false;
-  res.set_header("Access-Control-Allow-Origin", origin);
-  res.set_header("Access-Control-Expose-Headers", kExposeHeaders);
+  for (const auto& [name, value] : allowedOriginFields(origin)) res.set_header(name, value);
   return true;
 }
 
@@ -69,8 +76,9 @@ void answerPreflight(httplib::Response& res) {
 
 std::string corsFieldLines(const std::string& origin, const std::vector<std::string>& extra) {
   if (origin.empty() || !originAllowed(origin, extra)) return {};
-  return "Access-Control-Allow-Origin: " + origin + "\r\n" +
-         std::string("Access-Control-Expose-Headers: ") + kExposeHeaders + "\r\n";
+  std::string lines;
+  for (const auto& [name, value] : allowedOriginFields(origin)) lines += name + ": " + value + "\r\n";
+  return lines;
 }
 
 }  // namespace kg
