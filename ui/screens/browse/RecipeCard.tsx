@@ -7,6 +7,14 @@ import type { RecipeSummary } from "@ui/state/recipes";
 import { t } from "@ui/texts";
 
 /**
+ * The photo's box at the top of a card: rounded at the top as the card's
+ * inside is (its radius less its 1px border), so that the card need not clip
+ * its content to its corners: with that clip the web view paints all of a
+ * card through a rounded mask, which slowed the paint of every new card.
+ */
+const PHOTO_BOX = "aspect-video w-full rounded-t-[calc(var(--radius-xl)-1px)]";
+
+/**
  * One recipe of the browser's grid: the whole card links to its detail.
  * Drawn again only when its entry changes, not at every keystroke that
  * leaves it on the page.
@@ -17,10 +25,10 @@ export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeS
     <Link
       to={`/recipes/${encodeURIComponent(recipe.id)}`}
       data-testid="recipe-card"
-      className="group flex flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
+      className="group flex flex-col rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
     >
       {photo.pending ? (
-        <div className="aspect-video w-full bg-muted" />
+        <div className={`${PHOTO_BOX} bg-muted`} />
       ) : photo.src ? (
         // The box is fixed by its aspect ratio; photos below the window's edge
         // load when scrolled near, and decoding does not hold up the first paint.
@@ -29,11 +37,11 @@ export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeS
           alt={recipe.title}
           loading="lazy"
           decoding="async"
-          className="aspect-video w-full object-cover"
+          className={`${PHOTO_BOX} object-cover`}
           onError={photo.broken}
         />
       ) : (
-        <div className="flex aspect-video w-full items-center justify-center bg-muted">
+        <div className={`${PHOTO_BOX} flex items-center justify-center bg-muted`}>
           <span className="text-sm text-muted-foreground">{t("recipe.card.noPhoto")}</span>
         </div>
       )}
