@@ -17,7 +17,7 @@ const PHOTO_BOX = "aspect-video w-full rounded-t-[calc(var(--radius-xl)-1px)]";
 /**
  * One recipe of the browser's grid: the whole card links to its detail.
  * Drawn again only when its entry changes, not at every keystroke that
- * leaves it on the page.
+ * leaves it on the page; the grid may give a card another recipe.
  */
 export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
   const photo = useRecipePhoto(recipe.image_path, undefined, "card");
@@ -30,14 +30,18 @@ export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeS
       {photo.pending ? (
         <div className={`${PHOTO_BOX} bg-muted`} />
       ) : photo.src ? (
-        // The box is fixed by its aspect ratio; photos below the window's edge
-        // load when scrolled near, and decoding does not hold up the first paint.
+        // The box is fixed by its aspect ratio and shows the placeholder's colour
+        // until the photo is there; photos below the window's edge load when
+        // scrolled near, and decoding does not hold up the first paint. A card
+        // given another recipe gets a new image element, so the photo before
+        // is not shown while the new one loads.
         <img
+          key={photo.src}
           src={photo.src}
           alt={recipe.title}
           loading="lazy"
           decoding="async"
-          className={`${PHOTO_BOX} object-cover`}
+          className={`${PHOTO_BOX} bg-muted object-cover`}
           onError={photo.broken}
         />
       ) : (
