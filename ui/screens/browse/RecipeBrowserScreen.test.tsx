@@ -489,4 +489,21 @@ describe("search field", () => {
     await user.keyboard("3");
     expect(cardTitles()).toEqual(["Rezept 13"]);
   });
+
+  it("fills the cards in their places with the recipes found, each with its own link and photo", async () => {
+    const user = setup();
+    arrange({ recipes: listOf(13, (n) => ({ image_path: `u1/${n}.jpg` })) });
+    renderAt("/");
+    const [first] = screen.getAllByTestId("recipe-card");
+    const firstPhoto = within(first!).getByRole("img", { name: "Rezept 1" });
+    await user.type(searchField(), "13");
+    expect(cardTitles()).toEqual(["Rezept 13"]);
+    const [card] = screen.getAllByTestId("recipe-card");
+    expect(card).toBe(first);
+    expect(card!.getAttribute("href")).toBe("/recipes/r13");
+    // A new image element: the photo before is not left in sight while this one loads.
+    const photo = within(card!).getByRole("img", { name: "Rezept 13" });
+    expect(photo).not.toBe(firstPhoto);
+    expect(photo.getAttribute("src")).toMatch(/\/u1\/13\.card\.webp$/);
+  });
 });

@@ -142,8 +142,11 @@ export function RecipeBrowserScreen({ view }: { view: RecipeBrowserView }) {
               data-testid="recipe-grid"
               className="grid scroll-mt-20 grid-cols-1 gap-6 sm:grid-cols-2 lg:grid-cols-3"
             >
-              {shown.map((recipe) => (
-                <RecipeCard key={recipe.id} recipe={recipe} />
+              {/* Cards are kept by their place on the page: a keystroke that
+                  brings other recipes fills the cards there with them, which the
+                  web view paints faster than as many new cards. */}
+              {shown.map((recipe, slot) => (
+                <RecipeCard key={slot} recipe={recipe} />
               ))}
             </div>
             {pages > 1 && <PageNavigator pages={pages} current={current} onChange={changePage} />}

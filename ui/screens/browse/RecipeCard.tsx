@@ -7,9 +7,17 @@ import type { RecipeSummary } from "@ui/state/recipes";
 import { t } from "@ui/texts";
 
 /**
+ * The photo's box at the top of a card: rounded at the top as the card's
+ * inside is (its radius less its 1px border), so that the card need not clip
+ * its content to its corners: with that clip the web view paints all of a
+ * card through a rounded mask, which slowed the paint of every new card.
+ */
+const PHOTO_BOX = "aspect-video w-full rounded-t-[calc(var(--radius-xl)-1px)]";
+
+/**
  * One recipe of the browser's grid: the whole card links to its detail.
  * Drawn again only when its entry changes, not at every keystroke that
- * leaves it on the page.
+ * leaves it on the page; the grid may give a card another recipe.
  */
 export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeSummary }) {
   const photo = useRecipePhoto(recipe.image_path, undefined, "card");
@@ -17,23 +25,27 @@ export const RecipeCard = memo(function RecipeCard({ recipe }: { recipe: RecipeS
     <Link
       to={`/recipes/${encodeURIComponent(recipe.id)}`}
       data-testid="recipe-card"
-      className="group flex flex-col overflow-hidden rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
+      className="group flex flex-col rounded-xl border bg-card text-card-foreground shadow-sm transition-shadow outline-none hover:shadow-md focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
     >
       {photo.pending ? (
-        <div className="aspect-video w-full bg-muted" />
+        <div className={`${PHOTO_BOX} bg-muted`} />
       ) : photo.src ? (
-        // The box is fixed by its aspect ratio; photos below the window's edge
-        // load when scrolled near, and decoding does not hold up the first paint.
+        // The box is fixed by its aspect ratio and shows the placeholder's colour
+        // until the photo is there; photos below the window's edge load when
+        // scrolled near, and decoding does not hold up the first paint. A card
+        // given another recipe gets a new image element, so the photo before
+        // is not shown while the new one loads.
         <img
+          key={photo.src}
           src={photo.src}
           alt={recipe.title}
           loading="lazy"
           decoding="async"
-          className="aspect-video w-full object-cover"
+          className={`${PHOTO_BOX} bg-muted object-cover`}
           onError={photo.broken}
         />
       ) : (
-        <div className="flex aspect-video w-full items-center justify-center bg-muted">
+        <div className={`${PHOTO_BOX} flex items-center justify-center bg-muted`}>
           <span className="text-sm text-muted-foreground">{t("recipe.card.noPhoto")}</span>
         </div>
       )}

@@ -183,12 +183,15 @@ export function filterRecipes(
   const markKey = marksKey(marks);
   const narrowed =
     last !== null && last.recipes === recipes && last.categoryId === categoryId && last.marks === markKey && narrows(words, last.words);
+  // Without marks to pass, no recipe's allergens are looked up: that would
+  // build a set and a list per recipe at every keystroke.
+  const marked = marks.veganOnly || marks.without.length > 0;
   const found: number[] = [];
   const consider = (index: number) => {
     const recipe = recipes[index]!;
     if (categoryId !== null && recipe.category?.id !== categoryId) return;
-    if (!passesMarks(recipe, marks)) return;
     if (texts !== null && !matches(texts[index]!, words)) return;
+    if (marked && !passesMarks(recipe, marks)) return;
     found.push(index);
   };
   if (narrowed) for (const index of last.found) consider(index);
