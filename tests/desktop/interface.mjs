@@ -373,10 +373,16 @@ export async function accessibilityViolations(app) {
     axeSource ??= readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
     await app.execute(`${axeSource}\nreturn true;`);
   }
+  // Colours are judged once the page's transitions have ended (a button
+  // becoming enabled fades in from half opacity), waiting at most 2 s for
+  // them, since an endless animation would never end.
   return app.executeAsync(`
     const [rules, done] = arguments;
-    axe.run(document, { resultTypes: ["violations"] }).then(
+    const until = performance.now() + 2000;
+    const check = () => axe.run(document, { resultTypes: ["violations"] }).then(
       (r) => done(r.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || rules.includes(v.id))
         .flatMap((v) => v.nodes.map((n) => v.id + ": " + n.target.join(" ") + ": " + n.failureSummary.replace(/\\s+/g, " ")))),
-      (e) => done(["axe failed: " + e]));`, ACCESSIBILITY_RULES);
+      (e) => done(["axe failed: " + e]));
+    const settle = () => document.getAnimations().some((a) => a.playState === "running") && performance.now() < until ? setTimeout(settle, 20) : check();
+    settle();`, ACCESSIBILITY_RULES);
 }
