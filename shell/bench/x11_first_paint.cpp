@@ -12,9 +12,16 @@
 // program again. --anywhere looks for the colour anywhere on the root
 // window instead (any program, any window, no title needed) and prints only
 // "colour_ms=<n>". --memory-after waits that long after the last figure and
-// adds " pss_kb=<n> processes=<n>": the proportional set size summed over
-// the program and every process below it (each process once, its threads
-// not apart). The program and the processes below it are ended at the end.
+// adds " pss_kb=<n> tree_kb=<n> processes=<n>": the proportional set size
+// summed over the program and every process below it (each process once,
+// its threads not apart), and the resident memory of that tree with every
+// page counted once, whoever else maps it (the physical frames of the
+// tree's resident pages, from /proc/<pid>/pagemap; -1 where the frames
+// cannot be read, which needs root). The proportional figure splits a page
+// shared with a process outside the tree (another engine started on the
+// same machine maps the same libraries) between the two, so it falls while
+// another such program runs; the tree's figure is what the program costs
+// alone. The program and the processes below it are ended at the end.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -22,8 +29,11 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +42,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -138,6 +149,57 @@ long pssKb(pid_t pid) {
   return 0;
 }
 
+// Adds the physical frames of `pid`'s resident pages to `frames`; false
+// when they cannot be read (the process is gone, or frame numbers read as 0
+// without the right to see them).
+bool addFrames(pid_t pid, std::unordered_set<std::uint64_t>& frames) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::ifstream smaps(dir + "/smaps");
+  const int pagemap = open((dir + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+  if (!smaps || pagemap < 0) {
+    if (pagemap >= 0) close(pagemap);
+    return false;
+  }
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  bool readable = true;
+  std::uint64_t from = 0, to = 0;
+  std::vector<std::uint64_t> entries;
+  std::string line;
+  while (readable && std::getline(smaps, line)) {
+    unsigned long long start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2) {
+      from = start;
+      to = end;
+      continue;
+    }
+    // Only mappings with resident pages are read, and each only until as
+    // many present pages as it has resident were found: the engine reserves
+    // gigabytes of address space it touches only here and there.
+    if (line.rfind("Rss:", 0) != 0) continue;
+    std::uint64_t resident = static_cast<std::uint64_t>(std::atol(line.c_str() + 4)) * 1024 / static_cast<std::uint64_t>(pageSize);
+    const std::uint64_t pages = (to - from) / static_cast<std::uint64_t>(pageSize);
+    for (std::uint64_t done = 0; done < pages && resident > 0;) {
+      const std::uint64_t batch = std::min<std::uint64_t>(pages - done, 1 << 16);
+      entries.resize(batch);
+      const off_t at = static_cast<off_t>((from / static_cast<std::uint64_t>(pageSize) + done) * sizeof(std::uint64_t));
+      const ssize_t got = pread(pagemap, entries.data(), batch * sizeof(std::uint64_t), at);
+      if (got <= 0) break;
+      const auto count = static_cast<std::uint64_t>(got) / sizeof(std::uint64_t);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t entry = entries[i];
+        if (!(entry >> 63 & 1)) continue;  // not present
+        const std::uint64_t frame = entry & ((std::uint64_t{1} << 55) - 1);
+        if (frame == 0) readable = false;
+        frames.insert(frame);
+        if (--resident == 0) break;
+      }
+      done += count;
+    }
+  }
+  close(pagemap);
+  return readable;
+}
+
 // Ends `child` and every process below it, and waits until they are gone.
 void endTree(pid_t child) {
   const auto tree = processTree(child);
@@ -217,12 +279,16 @@ int main(int argc, char** argv) {
   }
 
   const bool seen = anywhere ? colourMs >= 0 : paintMs >= 0 && (colour < 0 || colourMs >= 0);
-  long pss = 0;
+  long pss = 0, treeKb = -1;
   std::size_t processes = 0;
   if (seen && memoryAfterMs >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(memoryAfterMs));
     const auto tree = processTree(child);
     for (pid_t pid : tree) pss += pssKb(pid);
+    std::unordered_set<std::uint64_t> frames;
+    bool readable = true;
+    for (pid_t pid : tree) readable = addFrames(pid, frames) && readable;
+    if (readable) treeKb = static_cast<long>(frames.size() * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024);
     processes = tree.size();
   }
   endTree(child);
@@ -241,7 +307,7 @@ int main(int argc, char** argv) {
     std::printf("window_ms=%ld paint_ms=%ld colour_ms=%ld", windowMs, paintMs, colourMs);
   else
     std::printf("window_ms=%ld paint_ms=%ld", windowMs, paintMs);
-  if (memoryAfterMs >= 0) std::printf(" pss_kb=%ld processes=%zu", pss, processes);
+  if (memoryAfterMs >= 0) std::printf(" pss_kb=%ld tree_kb=%ld processes=%zu", pss, treeKb, processes);
   std::printf("\n");
   return 0;
 }
