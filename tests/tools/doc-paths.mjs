@@ -12,7 +12,7 @@
 //
 // reads README.md, CONTRIBUTING.md and every docs/**/*.md of the checkout,
 // prints each missing path ("file:line: path"), and exits 1 when there is one.
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -77,19 +77,10 @@ export function missingPaths(root) {
     const text = readFileSync(join(root, document), "utf8");
     for (const { line, path, relativeTo } of namedPaths(text, folders)) {
       const base = relativeTo === "document" ? dirname(join(root, document)) : root;
-      if (!exists(resolve(base, path))) missing.push(`${document}:${line}: ${path}`);
+      if (!existsSync(resolve(base, path))) missing.push(`${document}:${line}: ${path}`);
     }
   }
   return missing;
-}
-
-function exists(path) {
-  try {
-    statSync(path);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
