@@ -175,19 +175,19 @@ void storeDemoImages(pg::Connection& conn) {
     bool avatar = bucket != "recipe-images";
     bool card = !avatar && isCardVariant(name);
     std::string type = card ? "image/webp" : "image/png";
-    std::string png = avatar ? makeDemoPng(name, 256, 256)
-                      : card ? makeDemoWebp(name.substr(0, name.size() - kCardSuffix.size()) + ".png", 800, 600)
-                             : makeDemoPng(name, 800, 600);
+    std::string bytes = avatar ? makeDemoPng(name, 256, 256)
+                        : card ? makeDemoWebp(name.substr(0, name.size() - kCardSuffix.size()) + ".png", 800, 600)
+                               : makeDemoPng(name, 800, 600);
     pg::transaction(conn, [&] {
       conn.exec("insert into _emulator.object_data(object_id, data) values ($1::uuid, $2)",
-                {pg::Param(id), pg::Param::bytes(png)});
+                {pg::Param(id), pg::Param::bytes(bytes)});
       conn.exec(
           "update storage.objects set metadata = coalesce(metadata, '{}'::jsonb) || jsonb_build_object("
           "'size', $2::bigint, 'contentLength', $2::bigint, 'mimetype', $4::text, "
           "'cacheControl', 'max-age=3600', 'eTag', $3::text, 'lastModified', "
           "to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 'httpStatusCode', 200) "
           "where id = $1::uuid",
-          {id, std::to_string(png.size()), "\"" + md5Hex(png) + "\"", type});
+          {id, std::to_string(bytes.size()), "\"" + md5Hex(bytes) + "\"", type});
     });
     ++stored;
   }
