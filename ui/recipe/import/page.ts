@@ -176,6 +176,7 @@ function fromMicrodata(scope: Element, base: string): ImportedRecipe {
   const total = durationMinutes(plainText(first(scope, "totalTime", base)));
   const prep = durationMinutes(plainText(first(scope, "prepTime", base)));
   const cook = durationMinutes(plainText(first(scope, "cookTime", base)));
+  const image = first(scope, "image", base);
   const all = (name: string) => properties(scope, name).map((element) => plainText(propertyValue(element, base)));
   return {
     title: plainText(first(scope, "name", base)),
@@ -189,7 +190,7 @@ function fromMicrodata(scope: Element, base: string): ImportedRecipe {
     steps: properties(scope, "recipeInstructions")
       .flatMap((element) => microdataSteps(element, base))
       .filter((step) => step !== ""),
-    imageUrl: first(scope, "image", base) === "" ? null : webAddress(first(scope, "image", base), base),
+    imageUrl: image === "" ? null : webAddress(image, base),
   };
 }
 

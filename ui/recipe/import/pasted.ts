@@ -82,7 +82,7 @@ export function readPastedRecipe(text: string): ImportedRecipe | null {
       if (!looksLikeIngredient(line) && !rest.some((other) => STEPS_HEADING.test(other))) {
         block = "steps";
         stepLines.push(line);
-      } else ingredientLines.push(line.replace(/^[-–—•*·▪◦‣]\s+/u, ""));
+      } else ingredientLines.push(line);
     } else if (block === "steps") stepLines.push(line);
     else if (!headed && looksLikeIngredient(line) && amountAt(line) !== null) {
       block = "ingredients";

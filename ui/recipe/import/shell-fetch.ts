@@ -13,26 +13,7 @@ const ANSWER_WAIT_MS = 20_000;
 export type FetchKind = "page" | "image";
 
 /** Why the shell gave nothing back. */
-export type FetchError =
-  | "address"
-  | "no-host"
-  | "unreachable"
-  | "timeout"
-  | "redirect"
-  | "status"
-  | "too-large"
-  | "not-html"
-  | "not-image"
-  | "busy"
-  | "failed";
-
-export type FetchAnswer =
-  | { ok: true; status: number; url: string; contentType: string; body: string }
-  | { ok: false; error: FetchError; status: number };
-
-export type Fetcher = (url: string, kind: FetchKind) => Promise<FetchAnswer>;
-
-const ERRORS: readonly FetchError[] = [
+const ERRORS = [
   "address",
   "no-host",
   "unreachable",
@@ -44,7 +25,14 @@ const ERRORS: readonly FetchError[] = [
   "not-image",
   "busy",
   "failed",
-];
+] as const;
+export type FetchError = (typeof ERRORS)[number];
+
+export type FetchAnswer =
+  | { ok: true; status: number; url: string; contentType: string; body: string }
+  | { ok: false; error: FetchError; status: number };
+
+export type Fetcher = (url: string, kind: FetchKind) => Promise<FetchAnswer>;
 
 let lastRequest = 0;
 
