@@ -15,7 +15,7 @@ export interface PlanCount {
 
 export type PlanCountHook = UseBoundStore<StoreApi<PlanCount>>;
 
-const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
+export const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
 
 /**
  * How many recipes the stored plan holds, as the plan's store counts them

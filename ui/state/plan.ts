@@ -15,7 +15,7 @@ import { RecipeDetailSelect } from "@ui/backend/selects";
 import { withRowsInOrder, type RecipeWithRows } from "@ui/recipe/forms";
 import type { StoreClient } from "./client";
 import { appOffline, attempt, isUnanswered, type OfflineCopy, type OfflineSupport } from "./offline";
-import { followPlanEntries, PLAN_STORAGE_KEY } from "./plan-count";
+import { followPlanEntries, isObject, PLAN_STORAGE_KEY } from "./plan-count";
 
 export { PLAN_STORAGE_KEY };
 
@@ -137,7 +137,6 @@ export function dayLabel(startDate: string, day: number): string {
   return dayFormat.format(dayDate(startDate, day));
 }
 
-/** What `loadRecipes` found. */
 /** A planned recipe that could not be read: the service is out of reach and the offline copy lacks it. */
 export interface UnavailablePlanned {
   recipeId: Id;
@@ -146,6 +145,7 @@ export interface UnavailablePlanned {
   image_path: string | null;
 }
 
+/** What `loadRecipes` found. */
 export interface PlanLoad {
   /** The planned recipes that still exist, in no particular order. */
   recipes: RecipeWithRows[];
@@ -251,8 +251,6 @@ export function emptyPlan(startDate: string = today()): StoredPlan {
     ownItems: [],
   };
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null;
 
 function readEntries(entries: unknown): PlanEntry[] {
   const read: PlanEntry[] = [];
