@@ -1,7 +1,7 @@
 import { memo, useId, useState, type FormEvent } from "react";
 import { ClipboardCopyIcon, PlusIcon, RotateCcwIcon, XIcon } from "lucide-react";
 import { Button, Card, Checkbox, TextField } from "@ui/elements";
-import { allergenName, type AllergenKey } from "@ui/recipe/allergens";
+import { allergenNames, type AllergenKey } from "@ui/recipe/allergens";
 import { tickKey, usePlanStore, type OwnItem, type UnavailablePlanned } from "@ui/state/plan";
 import { t } from "@ui/texts";
 import "@ui/texts/plan";
@@ -12,7 +12,7 @@ import { shoppingListText, type ShoppingLine } from "./shopping-list";
 
 /** "Allergene im Plan: Milch, Eier", or that none are marked. */
 export function planAllergensText(allergens: readonly AllergenKey[]): string {
-  return allergens.length === 0 ? t("camp.planAllergensNone") : t("camp.planAllergens", { allergens: allergens.map(allergenName).join(", ") });
+  return allergens.length === 0 ? t("camp.planAllergensNone") : t("camp.planAllergens", { allergens: allergenNames(allergens) });
 }
 
 /** A shopping day's list as text: the summed lines, then the own items. */

@@ -15,7 +15,7 @@ import {
 } from "@ui/state/plan";
 
 // The plan's calendar and its meals of a day, which the recipe's detail shares.
-export { dayDate, dayLabel, inCamp, mealsOfDay } from "@ui/state/plan";
+export { dayLabel, inCamp, mealsOfDay } from "@ui/state/plan";
 
 /** The eaters of one group at one meal. */
 export interface MealEaters {

@@ -54,7 +54,7 @@ const SUMMED_IN: Readonly<Record<string, { unit: string; factor: number }>> = {
 };
 
 /** The spoons among the volumes, by their size in ml. */
-const SPOONS: Readonly<Record<string, number>> = { TL: 5, EL: 15 };
+const SPOONS: Readonly<Record<string, number>> = { TL: SUMMED_IN.TL!.factor, EL: SUMMED_IN.EL!.factor };
 
 /** From this many ml on, a volume is bought by ml or l rather than by spoons. */
 const BY_VOLUME_FROM = 100;
